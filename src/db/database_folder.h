@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/file_mask.h"
+#include "platform/file_path.h"
+#include "platform/file_system.h"
+
+namespace vardeck {
+
+// The database folder the program works in, and the folders named relative to
+// it. Nothing changes the process's current directory: every name resolves here.
+class DatabaseFolder {
+public:
+    DatabaseFolder(FileSystem& fs, const std::filesystem::path& path);
+
+    FileSystem& fs() const { return *fs_; }
+    const std::filesystem::path& path() const { return path_; }
+    void MoveTo(const std::filesystem::path& path);
+
+    FolderPath Root() const { return FolderPath{path_, {}}; }
+    FolderPath Units() const { return Root().Sub("units"); }
+    // The route folder "divr" beside the database folder.
+    FolderPath Routes() const;
+
+    FilePath File(std::string leaf) const { return In(Root(), std::move(leaf)); }
+    FilePath UnitFile(std::string leaf) const { return In(Units(), std::move(leaf)); }
+
+private:
+    FileSystem* fs_;
+    std::filesystem::path path_;
+};
+
+}  // namespace vardeck

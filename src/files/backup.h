@@ -1,0 +1,45 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "db/database_folder.h"
+#include "platform/file_mask.h"
+
+namespace vardeck {
+
+// The backup folder inside the database folder, and what one run has put in it.
+struct Backup {
+    const DatabaseFolder& db;
+    std::string BackupDir = "restore";
+
+    FolderPath Folder() const { return db.Root().Sub(BackupDir); }
+    FolderPath UnitsFolder() const { return Folder().Sub("units"); }
+    FolderPath RoutesFolder() const { return Folder().Sub("divr"); }
+};
+
+// Names (case-folded, with their sub-folder) copied during the current run
+// where the first copy of the run must win.
+using FirstCopies = std::set<std::string>;
+
+// Creates the backup folder and its "units" sub-folder; a folder that cannot be
+// created fails with a text naming it.
+void CreateBackupFolders(const Backup& backup);
+
+// Copies a file of the database folder (or of its "units" sub-folder) to the
+// same name in the backup. A missing source is passed over; a copy of an
+// existing file that fails raises a Failure naming the file.
+void BackupFile(const Backup& backup, const FilePath& file);
+// The same, once per run: later copies of the same name in one run are skipped.
+void BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied);
+void BackupMatching(const Backup& backup, const FileMask& mask);   // mask in the database folder
+void BackupUnitFiles(const Backup& backup, const FileMask& mask);  // mask in "units"
+// A route file beside the database goes to the backup's "divr" sub-folder.
+void BackupRouteFile(const Backup& backup, const FilePath& routeFile);
+
+// Copies everything in the backup back: "restore\*" into the database folder,
+// "restore\units\*" into "units", "restore\divr\*" into the route folder. Every
+// file is tried; then a Failure names those that could not be copied back.
+void RestoreBackup(const Backup& backup);
+
+}  // namespace vardeck

@@ -1,0 +1,24 @@
+#include "platform/file_path.h"
+
+namespace vardeck {
+
+FolderPath FolderPath::Sub(std::string name) const {
+    FolderPath sub = *this;
+    sub.folders.push_back(std::move(name));
+    return sub;
+}
+
+std::string FilePath::Display() const {
+    std::string text;
+    for (const auto& folder : folder.folders) text += folder + "/";
+    return text + leaf;
+}
+
+FilePath In(const FolderPath& folder, std::string leaf) { return FilePath{folder, std::move(leaf)}; }
+
+bool IsUnsafeComponent(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return true;
+    return name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+}
+
+}  // namespace vardeck

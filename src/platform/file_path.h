@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardeck {
+
+// A folder given by a base path the user chose (taken as is) and the program's
+// own sub-folder names below it, each resolved without regard to letter case.
+struct FolderPath {
+    std::filesystem::path base;
+    std::vector<std::string> folders;
+
+    FolderPath Sub(std::string name) const;
+};
+
+// One file inside a folder. The leaf is a single name component; text that came
+// from data files may be part of it, so it never acts as a separator.
+struct FilePath {
+    FolderPath folder;
+    std::string leaf;
+
+    // What a user reads in a message: the sub-folders and the leaf joined by "/".
+    std::string Display() const;
+};
+
+FilePath In(const FolderPath& folder, std::string leaf);
+
+// A leaf that cannot name a file in its folder: empty, "." or "..", or holding
+// "/", "\" or a NUL byte. Such a name is treated as missing everywhere.
+bool IsUnsafeComponent(std::string_view name);
+
+}  // namespace vardeck

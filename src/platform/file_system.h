@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file_path.h"
+#include "platform/name_pattern.h"
+
+namespace vardeck {
+
+// The outcome of one file-system call: 0, or the errno that describes the failure.
+struct IoStatus {
+    int error = 0;
+
+    bool ok() const { return error == 0; }
+    static IoStatus Ok() { return {}; }
+};
+
+// A file opened for reading; closed (and its lock released) when destroyed.
+class ReadableFile {
+public:
+    virtual ~ReadableFile() = default;
+    // The file's size when it was opened.
+    virtual std::uint64_t Size() const = 0;
+    // Reads up to count bytes at the current position; fewer at the end of the
+    // file. Returns the number read, or -errno.
+    virtual long Read(void* buffer, std::size_t count) = 0;
+};
+
+enum class OpenMode {
+    ReadExclusive,    // fails while another process holds a lock on the file
+    ReadWriteShared,  // read and write access, no lock taken or respected
+};
+
+enum class CopyOutcome { Copied, SourceMissing, Failed };
+
+struct CopyResult {
+    CopyOutcome outcome = CopyOutcome::Copied;
+    int error = 0;
+};
+
+// Every file and folder operation of the program goes through this interface,
+// so that tests can make any single call fail. Names are resolved without
+// regard to letter case inside each folder; an unsafe leaf names no file.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens an existing regular file (never through a symlink). ENOENT when it
+    // does not exist, EWOULDBLOCK when another process holds a lock on it.
+    virtual IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) = 0;
+
+    virtual bool FileExists(const FilePath& file) = 0;
+    virtual bool FolderExists(const FolderPath& folder) = 0;
+
+    // Replaces the file's content atomically: on failure the old file is intact.
+    // Fails with EWOULDBLOCK while another process holds a lock on the old file.
+    virtual IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) = 0;
+
+    // Copies a whole file onto the target, replacing an existing target atomically.
+    virtual CopyResult CopyFile(const FilePath& source, const FilePath& target) = 0;
+
+    // Deletes a regular file; a missing, locked or undeletable file stays. True when deleted.
+    virtual bool DeleteFile(const FilePath& file) = 0;
+
+    // Creates the folder; succeeds also when it exists already as a folder.
+    virtual IoStatus CreateFolder(const FolderPath& folder) = 0;
+
+    // Bare names of the ordinary files of the folder that match the pattern, in
+    // the order the file system lists them: regular files, no symlinks, no names
+    // beginning with ".". A missing folder gives an empty list.
+    virtual std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) = 0;
+
+    // Makes everything written so far durable before the caller goes on to
+    // destroy what it protects.
+    virtual IoStatus Sync(const FolderPath& folder) = 0;
+
+    // Folder listings are cached within one command; call at the start of each.
+    virtual void ForgetListings() = 0;
+};
+
+}  // namespace vardeck

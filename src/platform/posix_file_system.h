@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <unordered_map>
+
+#include "platform/file_system.h"
+#include "platform/folder_listing.h"
+
+namespace vardeck {
+
+// The real file system. Share-denying opens take flock(LOCK_EX | LOCK_NB);
+// every write goes to a hidden temporary file in the target folder that is
+// renamed over the target, so a failure never leaves a target half-written.
+class PosixFileSystem : public FileSystem {
+public:
+    PosixFileSystem();
+
+    IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    bool FileExists(const FilePath& file) override;
+    bool FolderExists(const FolderPath& folder) override;
+    IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    bool DeleteFile(const FilePath& file) override;
+    IoStatus CreateFolder(const FolderPath& folder) override;
+    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus Sync(const FolderPath& folder) override;
+    void ForgetListings() override;
+
+    // Temporary files are named with this prefix; no search finds them, and
+    // leftovers of an interrupted run can be recognised by it.
+    static constexpr const char* kTemporaryPrefix = ".vardeck-tmp-";
+
+private:
+    FolderListing* ListingOf(const std::string& folderPath);
+    std::optional<std::string> ResolveFolder(const FolderPath& folder);
+    // The name under which the leaf exists in the folder (exact first, then
+    // ignoring case), or nullopt when no entry has it.
+    std::optional<std::string> ExistingName(const std::string& folderPath, const std::string& leaf);
+    // Opens folder/leaf, falling back to an entry of another letter case.
+    int OpenResolved(const std::string& folderPath, const std::string& leaf, int flags, std::string* actualName);
+    int CreateTemporary(const std::string& folderPath, std::string* temporaryPath);
+    void NoteCreated(const std::string& folderPath, const std::string& name, FolderListing::Type type);
+    void NoteRemoved(const std::string& folderPath, const std::string& name);
+
+    std::unordered_map<std::string, FolderListing> listings_;
+    std::mt19937_64 random_;
+};
+
+}  // namespace vardeck
