@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vardeck {
+
+// Why a directory or list file could not be read; each reader turns it into its own text.
+enum class ReadFault { None, CannotOpen, TooShort, NegativeCount, ReadError };
+
+struct CountedRead {
+    ReadFault fault = ReadFault::None;
+    int error = 0;                        // errno of CannotOpen and ReadError
+    std::size_t count = 0;                // whole entries read
+    std::vector<std::uint8_t> entries;    // count * entrySize bytes
+    bool ok() const { return fault == ReadFault::None; }
+};
+
+// Reads a file that begins with an int32 byte count followed by entries of
+// entrySize bytes: count / entrySize entries, truncated toward zero. A
+// negative quotient is NegativeCount, or no entries when negativeIsEmpty. The
+// file's size is checked before anything is allocated, so a count that
+// promises more than the file holds fails at once.
+CountedRead ReadCountedFile(FileSystem& fs, const FilePath& file, OpenMode mode, std::size_t entrySize,
+                            bool negativeIsEmpty = false);
+
+// Reads exactly the first count bytes (fewer only when the file is shorter: TooShort).
+CountedRead ReadFileHead(FileSystem& fs, const FilePath& file, OpenMode mode, std::size_t count);
+
+// The byte count (entries.size()) followed by the entries.
+std::vector<std::uint8_t> EncodeCountedFile(std::span<const std::uint8_t> entries);
+
+}  // namespace vardeck
