@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "db/database_folder.h"
 #include "db/database_model.h"
@@ -10,6 +12,13 @@
 #include "files/backup.h"
 
 namespace vardeck {
+
+// Told how far a long command has got (the command-line tool shows it on a terminal).
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void Progress(std::string_view stage, std::size_t done, std::size_t total) = 0;
+};
 
 // Everything the program keeps while it runs: the database folder, the loaded
 // model, the selection and what depends on it, and where messages go. The
@@ -29,6 +38,8 @@ struct Workspace {
     StringList DoomedDets;
     StringList DoomedLinks;
     StringList TouchedSections;
+
+    ProgressSink* progress = nullptr;  // optional
 };
 
 }  // namespace vardeck
