@@ -1,0 +1,76 @@
+#include "files/backup.h"
+
+#include <stdexcept>
+
+#include "db/failure.h"
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+// The backup folder's name as the user reads it: "restore", "restore/units".
+std::string RelativeName(const FolderPath& folder) {
+    std::string name;
+    for (const std::string& sub : folder.folders) name += (name.empty() ? "" : "/") + sub;
+    return name;
+}
+
+void CreateBackupFolder(FileSystem& fs, const FolderPath& folder) {
+    if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + RelativeName(folder));
+}
+
+// A file of the database folder keeps its sub-folder below the backup folder.
+FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
+    if (file.folder.base != backup.db.path())
+        throw std::logic_error("not a file of the database folder: " + file.folder.base.string());
+    FolderPath folder = backup.Folder();
+    for (const std::string& sub : file.folder.folders) folder = folder.Sub(sub);
+    return In(std::move(folder), file.leaf);
+}
+
+// False when there was no source to copy. A file that exists and cannot be
+// copied stops the run, since it would otherwise be changed without a way back.
+bool CopyIntoBackup(FileSystem& fs, const FilePath& source, const FilePath& copy) {
+    switch (fs.CopyFile(source, copy).outcome) {
+        case CopyOutcome::Copied: return true;
+        case CopyOutcome::SourceMissing: return false;
+        case CopyOutcome::Failed: break;
+    }
+    throw Failure("Cannot back up " + source.Display());
+}
+
+bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
+    return CopyIntoBackup(backup.db.fs(), file, CopyInBackup(backup, file));
+}
+
+void BackupEachMatch(const Backup& backup, const FileMask& mask) {
+    FileSystem& fs = backup.db.fs();
+    for (const std::string& name : fs.List(mask.folder, mask.pattern)) CopyFileIntoBackup(backup, In(mask.folder, name));
+}
+
+}  // namespace
+
+void CreateBackupFolders(const Backup& backup) {
+    CreateBackupFolder(backup.db.fs(), backup.Folder());
+    CreateBackupFolder(backup.db.fs(), backup.UnitsFolder());
+}
+
+void BackupFile(const Backup& backup, const FilePath& file) { CopyFileIntoBackup(backup, file); }
+
+void BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied) {
+    std::string key = FoldCase(file.Display());
+    if (copied.count(key)) return;
+    // Only a copy actually made counts: a name that named no file then may still be copied later.
+    if (CopyFileIntoBackup(backup, file)) copied.insert(std::move(key));
+}
+
+void BackupMatching(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
+void BackupUnitFiles(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
+
+void BackupRouteFile(const Backup& backup, const FilePath& routeFile) {
+    FileSystem& fs = backup.db.fs();
+    CreateBackupFolder(fs, backup.RoutesFolder());
+    CopyIntoBackup(fs, routeFile, In(backup.RoutesFolder(), routeFile.leaf));
+}
+
+}  // namespace vardeck

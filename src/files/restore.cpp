@@ -1,0 +1,35 @@
+#include <string>
+#include <vector>
+
+#include "db/failure.h"
+#include "files/backup.h"
+#include "files/list_helpers.h"
+
+namespace vardeck {
+namespace {
+
+// Copies every ordinary file of one backup folder over its namesake; the
+// names of those that could not be copied back are added to notRestored.
+void RestoreFolder(FileSystem& fs, const FolderPath& from, const FolderPath& to, std::vector<std::string>& notRestored) {
+    for (const std::string& name : ListFiles(fs, FileMask{from, NamePattern::Glob("*")})) {
+        const FilePath target = In(to, name);
+        if (fs.CopyFile(In(from, name), target).outcome != CopyOutcome::Copied) notRestored.push_back(target.Display());
+    }
+}
+
+}  // namespace
+
+void RestoreBackup(const Backup& backup) {
+    FileSystem& fs = backup.db.fs();
+    fs.ForgetListings();
+    std::vector<std::string> notRestored;
+    RestoreFolder(fs, backup.Folder(), backup.db.Root(), notRestored);
+    RestoreFolder(fs, backup.UnitsFolder(), backup.db.Units(), notRestored);
+    RestoreFolder(fs, backup.RoutesFolder(), backup.db.Routes(), notRestored);
+    if (notRestored.empty()) return;
+    std::string text = "Could not restore ";
+    for (std::size_t i = 0; i < notRestored.size(); ++i) text += (i ? ", " : "") + notRestored[i];
+    throw Failure(text);
+}
+
+}  // namespace vardeck
