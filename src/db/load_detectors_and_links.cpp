@@ -1,0 +1,80 @@
+// LoadDetectors and LoadLinks: a number directory, then one small data file per
+// number that names the owning unit.
+
+#include <cerrno>
+#include <new>
+
+#include "db/counted_file.h"
+#include "db/failure.h"
+#include "db/loaders.h"
+#include "db/names.h"
+#include "db/numbers.h"
+#include "db/read_failure_text.h"
+
+namespace vardeck {
+namespace {
+
+// The owner recorded for a detector or link without a readable data file.
+const UnitCode kNoOwner = "0000";
+
+struct OwnedKind {
+    FilePath (*directory)(const DatabaseFolder&);
+    FilePath (*dataFile)(const DatabaseFolder&, const std::string& numberText);
+    std::size_t ownerOffset;  // the owner is the four bytes from here
+};
+
+constexpr OwnedKind kDetectors{names::DetsDir, names::DetectorFile, 0};
+constexpr OwnedKind kLinks{names::LinksDir, names::LinkFile, 4};
+
+struct OwnedLists {
+    std::vector<std::int32_t>& ids;
+    StringList& texts;
+    StringList& owners;
+};
+
+std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& file) {
+    CountedRead read;
+    try {
+        // Shared with the control system, which may hold it open for writing.
+        read = ReadCountedFile(fs, file, OpenMode::ReadWriteShared, sizeof(std::int32_t));
+    } catch (const std::bad_alloc&) {
+        throw Failure("Range check error");
+    }
+    if (!read.ok()) throw Failure(DirectoryReadFailureText(read));
+    std::vector<std::int32_t> numbers(read.count);
+    for (std::size_t i = 0; i < read.count; ++i) numbers[i] = ReadInt32(read.entries.data() + 4 * i);
+    return numbers;
+}
+
+// One open and one read: a missing file is no failure and shows nothing.
+UnitCode ReadOwner(FileSystem& fs, MessageSink& messages, const FilePath& file, std::size_t ownerOffset) {
+    CountedRead read = ReadFileHead(fs, file, OpenMode::ReadExclusive, ownerOffset + 4);
+    if (read.ok()) return UnitCodeOf(read.entries.data() + ownerOffset);
+    if (read.fault != ReadFault::CannotOpen || read.error != ENOENT) messages.ShowMessage(DataFileFailureText(read, file));
+    return kNoOwner;
+}
+
+void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedKind& kind, OwnedLists lists) {
+    // Cleared before anything is read, so a failure leaves the three lists empty together.
+    lists.texts = StringList();
+    lists.owners = StringList();
+    lists.ids.clear();
+    lists.ids = ReadNumberDirectory(db.fs(), kind.directory(db));
+    for (std::int32_t id : lists.ids) {
+        std::string text = NumberText(id);
+        lists.owners.Add(ReadOwner(db.fs(), messages, kind.dataFile(db, text), kind.ownerOffset));
+        lists.texts.Add(std::move(text));
+    }
+}
+
+}  // namespace
+
+void LoadDetectors(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
+    LoadOwned(db, messages, kDetectors, {model.DetIds, model.DetTexts, model.DetOwners});
+}
+
+void LoadLinks(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
+    LoadOwned(db, messages, kLinks, {model.LinkIds, model.LinkTexts, model.LinkOwners});
+}
+
+}  // namespace vardeck

@@ -1,0 +1,45 @@
+// ListSections and LoadSections: the sections found by "scf*.cfg" and the
+// members read from each section's member file.
+
+#include <cerrno>
+
+#include "db/counted_file.h"
+#include "db/loaders.h"
+#include "db/names.h"
+#include "db/read_failure_text.h"
+
+namespace vardeck {
+namespace {
+
+// The members, or no list when the file is missing (silently) or unreadable (with a message).
+std::optional<StringList> ReadMembers(FileSystem& fs, MessageSink& messages, const FilePath& file) {
+    CountedRead read = ReadCountedFile(fs, file, OpenMode::ReadExclusive, 4, /*negativeIsEmpty=*/true);
+    if (!read.ok()) {
+        if (read.fault != ReadFault::CannotOpen || read.error != ENOENT)
+            messages.ShowMessage("rdsects." + DataFileFailureText(read, file));
+        return std::nullopt;
+    }
+    StringList members;
+    for (std::size_t i = 0; i < read.count; ++i) members.Add(UnitCodeOf(read.entries.data() + 4 * i));
+    return members;
+}
+
+}  // namespace
+
+void ListSections(const DatabaseFolder& db, DatabaseModel& model) {
+    model.Sections = StringList();
+    const FileMask mask = names::AllSectionMemberFiles(db);
+    for (const std::string& name : db.fs().List(mask.folder, mask.pattern)) model.Sections.Add(names::NumberPartOf(name));
+    model.SectionMembers.assign(static_cast<std::size_t>(model.Sections.Count()), std::nullopt);
+}
+
+void LoadSections(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
+    ListSections(db, model);
+    // The member file is named from the number part, so it is the found file
+    // only when the found name has the shape "scf0" + four characters + ".cfg".
+    for (int k = 0; k < model.Sections.Count(); ++k)
+        model.SectionMembers[static_cast<std::size_t>(k)] =
+            ReadMembers(db.fs(), messages, names::SectionMemberFile(db, model.Sections.Get(k)));
+}
+
+}  // namespace vardeck

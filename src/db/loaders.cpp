@@ -1,0 +1,15 @@
+#include "db/loaders.h"
+
+namespace vardeck {
+
+void LoadDatabase(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
+    // A command starts from what the folder holds now, not from an earlier listing.
+    db.fs().ForgetListings();
+    LoadUnits(db, model);
+    LoadDetectors(db, messages, model);
+    LoadLinks(db, messages, model);
+    LoadSections(db, messages, model);
+    LoadStruct(db, model);
+}
+
+}  // namespace vardeck
