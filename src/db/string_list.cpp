@@ -27,4 +27,9 @@ FoldedTextSet::FoldedTextSet(const StringList& list) {
 
 bool FoldedTextSet::Contains(std::string_view text) const { return firstIndex_.count(FoldCase(text)) > 0; }
 
+int FoldedTextSet::IndexOf(std::string_view text) const {
+    auto found = firstIndex_.find(FoldCase(text));
+    return found == firstIndex_.end() ? -1 : found->second;
+}
+
 }  // namespace vardeck

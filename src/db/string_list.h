@@ -41,6 +41,8 @@ public:
     FoldedTextSet() = default;
     explicit FoldedTextSet(const StringList& list);
     bool Contains(std::string_view text) const;
+    // The same answer as StringList::IndexOf(text) on the list it was built from.
+    int IndexOf(std::string_view text) const;
 
 private:
     std::unordered_map<std::string, int> firstIndex_;
