@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "deletion/configuration_lists.h"
+#include "deletion/route_files.h"
 #include "deletion/workspace.h"
 #include "files/backup.h"
 
@@ -22,7 +24,10 @@ void RewriteStructDir(Workspace& ws);  // "EStruct.dir"
 
 // What one run's clean-up carries from one section to the next.
 struct CleanupRun {
+    FoldedTextSet selected;  // the units being deleted
     FirstCopies copiedLists;
+    ConfigurationLists lists;
+    RouteFiles routes;
 };
 
 void UpdateSections(Workspace& ws, CleanupRun& run);

@@ -1,0 +1,41 @@
+#include <cerrno>
+#include <string>
+
+#include "db/failure.h"
+#include "db/names.h"
+#include "deletion/deletion.h"
+#include "files/list_helpers.h"
+
+namespace vardeck {
+namespace {
+
+// The route folder must be there to be worked in; the failure reads as the
+// platform's input/output error.
+void CheckRouteFolder(const Workspace& ws) {
+    FileSystem& fs = ws.fs();
+    const FolderPath routes = ws.database.Routes();
+    if (fs.FolderExists(routes)) return;
+    const FilePath asFile = In(FolderPath{routes.base, {}}, routes.folders.back());
+    const int error = fs.FileExists(asFile) ? ENOTDIR : ENOENT;
+    throw Failure("I/O error " + std::to_string(error));
+}
+
+}  // namespace
+
+void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section) {
+    FileSystem& fs = ws.fs();
+    const DatabaseFolder& db = ws.database;
+
+    // All of these were copied into the backup before the run deleted anything.
+    DeleteMatching(fs, names::SectionHistoryFiles(db, section));
+    DeleteOne(fs, names::SectionMemberFile(db, section));
+    DeleteMatching(fs, names::SectionValueFiles(db, section));
+    DeleteOne(fs, names::SectionTableFile(db, section));
+
+    run.lists.RemoveSection(ws, run.copiedLists, section);
+
+    CheckRouteFolder(ws);
+    run.routes.RemoveRoutesOf(ws, section);
+}
+
+}  // namespace vardeck

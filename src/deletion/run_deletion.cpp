@@ -1,0 +1,101 @@
+#include <string>
+
+#include "db/failure.h"
+#include "db/loaders.h"
+#include "db/names.h"
+#include "deletion/deletion.h"
+#include "deletion/directory_rewrites.h"
+#include "deletion/progress_reporter.h"
+#include "files/backup.h"
+#include "files/list_helpers.h"
+
+namespace vardeck {
+namespace {
+
+std::size_t Size(const StringList& list) { return static_cast<std::size_t>(list.Count()); }
+
+// Copies everything the later steps delete or rewrite (apart from what the
+// section clean-up copies itself, just before it changes it).
+void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
+    const DatabaseFolder& db = ws.database;
+    const Backup backup = ws.backup();
+
+    CreateBackupFolders(backup);
+    for (const FilePath& file :
+         {names::UnitsDir(db), names::DetsDir(db), names::LinksDir(db), names::StructDir(db), names::HistDir(db)})
+        BackupFile(backup, file);
+    BackupMatching(backup, names::TableFiles(db));
+
+    ProgressReporter progress(
+        ws, "Backing up", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks) + Size(ws.TouchedSections));
+    for (const std::string& unit : selection) {
+        BackupFile(backup, names::UnitIntersectionFile(db, unit));
+        BackupUnitFiles(backup, names::UnitPhaseFiles(db, unit));
+        BackupUnitFiles(backup, names::UnitTimePlanFiles(db, unit));
+        progress.Step();
+    }
+    for (const std::string& detector : ws.DoomedDets) {
+        BackupFile(backup, names::DetectorFile(db, detector));
+        progress.Step();
+    }
+    for (const std::string& link : ws.DoomedLinks) {
+        BackupFile(backup, names::LinkFile(db, link));
+        BackupMatching(backup, names::LinkHistoryFiles(db, link));
+        progress.Step();
+    }
+    for (const std::string& section : ws.TouchedSections) {
+        BackupFile(backup, names::SectionMemberFile(db, section));
+        BackupMatching(backup, names::SectionValueFiles(db, section));
+        BackupMatching(backup, names::SectionHistoryFiles(db, section));
+        progress.Step();
+    }
+
+    // The copies must be on disk before the first original goes.
+    if (const IoStatus status = ws.fs().Sync(backup.Folder()); !status.ok())
+        throw Failure("Cannot save the backup to disk (I/O error " + std::to_string(status.error) + ")");
+}
+
+void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {
+    FileSystem& fs = ws.fs();
+    const DatabaseFolder& db = ws.database;
+    ProgressReporter progress(ws, "Deleting", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks));
+    for (const std::string& unit : selection) {
+        DeleteOne(fs, names::UnitIntersectionFile(db, unit));
+        DeleteUnitFiles(fs, names::UnitPhaseFiles(db, unit));
+        DeleteUnitFiles(fs, names::UnitTimePlanFiles(db, unit));
+        progress.Step();
+    }
+    for (const std::string& detector : ws.DoomedDets) {
+        DeleteOne(fs, names::DetectorFile(db, detector));
+        progress.Step();
+    }
+    for (const std::string& link : ws.DoomedLinks) {
+        DeleteOne(fs, names::LinkFile(db, link));
+        DeleteMatching(fs, names::LinkHistoryFiles(db, link));
+        progress.Step();
+    }
+}
+
+}  // namespace
+
+void RunDeletion(const StringList& selection, Workspace& ws) {
+    FileSystem& fs = ws.fs();
+    // Listings are kept for one command only: the folder may have changed since the last.
+    fs.ForgetListings();
+
+    BackUpBeforeDeleting(selection, ws);
+    DeleteOwnFiles(selection, ws);
+    LoadHistory(ws.database, ws.model);
+
+    CleanupRun run;
+    run.selected = FoldedTextSet(selection);
+    RewriteRecordDirectory(fs, names::UnitsDir(ws.database), ws.model.UnitRecords, run.selected, kUnitsDirText);
+    RewriteNumberDirectory(fs, names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(ws.DoomedDets),
+                           kDetsDirText);
+    RewriteNumberDirectory(fs, names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(ws.DoomedLinks),
+                           kLinksDirText);
+    RewriteRecordDirectory(fs, names::StructDir(ws.database), ws.model.StructRecords, run.selected, kStructDirText);
+    UpdateSections(ws, run);
+}
+
+}  // namespace vardeck

@@ -1,0 +1,61 @@
+#include <utility>
+#include <vector>
+
+#include "db/names.h"
+#include "deletion/deletion.h"
+#include "deletion/progress_reporter.h"
+#include "files/list_helpers.h"
+
+namespace vardeck {
+namespace {
+
+struct ValueList {
+    FilePath file;
+    StringList values;  // value i belongs to member i
+};
+
+void UpdateSection(Workspace& ws, CleanupRun& run, const FoldedTextSet& sections, const std::string& section) {
+    FileSystem& fs = ws.fs();
+    const DatabaseFolder& db = ws.database;
+
+    std::vector<ValueList> valueLists;
+    for (const std::string& name : ListFiles(fs, names::SectionValueFiles(db, section))) {
+        FilePath file = db.File(name);
+        StringList values = LoadNumberList(fs, file);
+        valueLists.push_back({std::move(file), std::move(values)});
+    }
+
+    // The first section of that number (a number listed twice is edited
+    // through its first slot). A slot without a list has nothing to take out.
+    const int index = sections.IndexOf(section);
+    if (index < 0) return;
+    auto& slot = ws.model.SectionMembers[static_cast<std::size_t>(index)];
+    if (!slot) return;
+    StringList& members = *slot;
+
+    // Backward, so that a deletion never shifts an index still to be visited.
+    // A value list shorter than the member list fails here with the index.
+    for (int i = members.Count() - 1; i >= 0; --i) {
+        if (!run.selected.Contains(members.Get(i))) continue;
+        members.Delete(i);
+        for (ValueList& list : valueLists) list.values.Delete(i);
+    }
+
+    if (members.Empty()) return RemoveSection(ws, run, section);
+    SaveCodeList(fs, names::SectionMemberFile(db, section), members);
+    for (const ValueList& list : valueLists) SaveNumberList(fs, list.file, list.values);
+}
+
+}  // namespace
+
+void UpdateSections(Workspace& ws, CleanupRun& run) {
+    const FoldedTextSet sections(ws.model.Sections);
+    const int count = ws.TouchedSections.Count();
+    ProgressReporter progress(ws, "Cleaning up sections", static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        UpdateSection(ws, run, sections, ws.TouchedSections.Get(k));
+        progress.Step();
+    }
+}
+
+}  // namespace vardeck
