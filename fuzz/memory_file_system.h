@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vardeck::fuzz {
+
+// How a file of the fuzz input is served.
+enum class FileState {
+    Present,
+    Locked,    // another process holds a lock: share-denying opens fail with EWOULDBLOCK
+    ReadOnly,  // opens for writing fail with EACCES
+};
+
+// A file system held in memory that serves the few files a fuzz input
+// describes. It keeps the rules of the real one that the readers rely on:
+// names resolve exact first, then without regard to ASCII letter case; an
+// unsafe leaf names no file; a listing gives ordinary files (no leading ".")
+// in the order they were created.
+class MemoryFileSystem : public FileSystem {
+public:
+    struct File {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        FileState state = FileState::Present;
+    };
+
+    // Adds a file; false (and nothing added) when the leaf is unsafe or a file
+    // of that name, in any letter case, exists already.
+    bool Put(const FolderPath& folder, const std::string& name, std::vector<std::uint8_t> bytes,
+             FileState state = FileState::Present);
+    // The file a name resolves to, or null.
+    const File* Find(const FilePath& file) const;
+    // Files opened and not yet closed: every reader must close what it opens.
+    int OpenFiles() const { return *openFiles_; }
+
+    IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    bool FileExists(const FilePath& file) override;
+    bool FolderExists(const FolderPath& folder) override;
+    IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    bool DeleteFile(const FilePath& file) override;
+    IoStatus CreateFolder(const FolderPath& folder) override;
+    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus Sync(const FolderPath& folder) override;
+    void ForgetListings() override {}
+
+private:
+    using Folder = std::vector<File>;
+
+    static std::string KeyOf(const FolderPath& folder);
+    File* Resolve(const FilePath& file);
+
+    std::map<std::string, Folder> folders_;
+    std::shared_ptr<int> openFiles_ = std::make_shared<int>(0);
+};
+
+}  // namespace vardeck::fuzz
