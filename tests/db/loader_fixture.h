@@ -1,0 +1,117 @@
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "db/database_folder.h"
+#include "db/database_model.h"
+#include "db/failure.h"
+#include "db/loaders.h"
+#include "platform/posix_file_system.h"
+#include "support/database_builder.h"
+#include "support/recording_sink.h"
+
+namespace vardeck::test {
+
+// The real file system with scripted faults for single files (by leaf name):
+// an open or a read that fails with a chosen errno. Counts the calls a loader
+// makes, so a test can see how often files are opened.
+class ScriptedFileSystem : public FileSystem {
+public:
+    explicit ScriptedFileSystem(FileSystem& real) : real_(real) {}
+
+    std::map<std::string, int> openErrors;
+    std::map<std::string, int> readErrors;
+    int opens = 0;
+    int existenceTests = 0;
+
+    IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override {
+        ++opens;
+        if (auto fault = openErrors.find(file.leaf); fault != openErrors.end()) return {fault->second};
+        IoStatus status = real_.Open(file, mode, opened);
+        if (auto fault = readErrors.find(file.leaf); status.ok() && fault != readErrors.end())
+            *opened = std::make_unique<FailingRead>(std::move(*opened), fault->second);
+        return status;
+    }
+    bool FileExists(const FilePath& file) override {
+        ++existenceTests;
+        return real_.FileExists(file);
+    }
+    bool FolderExists(const FolderPath& folder) override { return real_.FolderExists(folder); }
+    IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override {
+        return real_.WriteFile(file, data);
+    }
+    CopyResult CopyFile(const FilePath& source, const FilePath& target) override {
+        return real_.CopyFile(source, target);
+    }
+    bool DeleteFile(const FilePath& file) override { return real_.DeleteFile(file); }
+    IoStatus CreateFolder(const FolderPath& folder) override { return real_.CreateFolder(folder); }
+    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override {
+        return real_.List(folder, pattern);
+    }
+    IoStatus Sync(const FolderPath& folder) override { return real_.Sync(folder); }
+    void ForgetListings() override { real_.ForgetListings(); }
+
+private:
+    class FailingRead : public ReadableFile {
+    public:
+        FailingRead(std::unique_ptr<ReadableFile> file, int error) : file_(std::move(file)), error_(error) {}
+        std::uint64_t Size() const override { return file_->Size(); }
+        long Read(void*, std::size_t) override { return -error_; }
+
+    private:
+        std::unique_ptr<ReadableFile> file_;
+        int error_;
+    };
+
+    FileSystem& real_;
+};
+
+// Holds an exclusive flock on a file, as the control system does while it writes it.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + path.string());
+    }
+    ~HeldLock() { close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A database folder in a scratch folder, loaded through the scripted file system.
+class LoaderTest : public ::testing::Test {
+protected:
+    std::filesystem::path Path(const std::string& leaf) const { return scratch.data() / leaf; }
+
+    // The text of the Failure that the call raises, or "" when it raises none.
+    template <typename Call>
+    static std::string FailureOf(Call call) {
+        try {
+            call();
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+        return "";
+    }
+
+    ScratchFolder scratch;
+    DatabaseBuilder build{scratch.data()};
+    PosixFileSystem real;
+    ScriptedFileSystem fs{real};
+    DatabaseFolder db{fs, scratch.data()};
+    RecordingSink messages;
+    DatabaseModel model;
+};
+
+}  // namespace vardeck::test
