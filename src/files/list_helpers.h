@@ -22,7 +22,8 @@ void DeleteOne(FileSystem& fs, const FilePath& file);
 void DeleteMatching(FileSystem& fs, const FileMask& mask);   // mask in the database folder
 void DeleteUnitFiles(FileSystem& fs, const FileMask& mask);  // mask in the "units" sub-folder
 
-// An empty list deletes the file instead of writing it.
+// An empty list deletes the file instead of writing it. A code is written as
+// its first four characters; a shorter one is padded with zero bytes.
 void SaveCodeList(FileSystem& fs, const FilePath& file, const StringList& codes);     // "SavList"
 void SaveNumberList(FileSystem& fs, const FilePath& file, const StringList& numbers); // conversion error, "SavList"
 StringList LoadNumberList(FileSystem& fs, const FilePath& file);                      // "ldList"
