@@ -8,10 +8,15 @@ FolderPath FolderPath::Sub(std::string name) const {
     return sub;
 }
 
-std::string FilePath::Display() const {
+std::string FolderPath::Display() const {
     std::string text;
-    for (const auto& folder : folder.folders) text += folder + "/";
-    return text + leaf;
+    for (const auto& folder : folders) text += (text.empty() ? "" : "/") + folder;
+    return text;
+}
+
+std::string FilePath::Display() const {
+    std::string text = folder.Display();
+    return text.empty() ? leaf : text + "/" + leaf;
 }
 
 FilePath In(const FolderPath& folder, std::string leaf) { return FilePath{folder, std::move(leaf)}; }

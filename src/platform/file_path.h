@@ -14,6 +14,9 @@ struct FolderPath {
     std::vector<std::string> folders;
 
     FolderPath Sub(std::string name) const;
+
+    // The sub-folders joined by "/" (empty for the base folder itself).
+    std::string Display() const;
 };
 
 // One file inside a folder. The leaf is a single name component; text that came

@@ -81,6 +81,12 @@ public:
 
     // Folder listings are cached within one command; call at the start of each.
     virtual void ForgetListings() = 0;
+
+    // Removes the hidden temporary files that a write or copy cut short by a
+    // crash may have left in the folder; nothing else is touched. Call at the
+    // start of a run and of a restore. A file system that writes no temporary
+    // files has nothing to remove.
+    virtual void RemoveLeftovers(const FolderPath& folder) { (void)folder; }
 };
 
 }  // namespace vardeck

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/text_case.h"
 
@@ -33,12 +34,18 @@ std::optional<FolderListing> FolderListing::Read(const std::string& folderPath) 
     DIR* dir = opendir(folderPath.c_str());
     if (!dir) return std::nullopt;
     FolderListing listing;
-    while (dirent* entry = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(dir);
+        if (!entry) break;
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        listing.Added(name, TypeFromDirent(entry->d_type));
+        listing.Append(name, TypeFromDirent(entry->d_type));
     }
+    // A listing cut short would make files look missing; treat it as unreadable.
+    const int error = errno;
     closedir(dir);
+    if (error != 0) return std::nullopt;
     return listing;
 }
 
@@ -58,35 +65,61 @@ std::optional<FolderListing::Type> FolderListing::TypeOf(const std::string& exac
     return std::nullopt;
 }
 
+std::vector<std::size_t> FolderListing::WithFoldedPrefix(const std::string& foldedPrefix) const {
+    std::vector<std::size_t> indexes;
+    for (auto it = byFoldedName_.lower_bound(foldedPrefix);
+         it != byFoldedName_.end() && it->first.compare(0, foldedPrefix.size(), foldedPrefix) == 0; ++it)
+        indexes.push_back(it->second);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+bool FolderListing::IsRegular(Entry& entry, const std::string& folderPath) {
+    if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderPath + "/" + entry.name);
+    return entry.type == Type::Regular;
+}
+
 std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, const std::string& folderPath) {
     if (pattern.MatchesNothing()) return {};
-    const std::string prefix = pattern.FoldedPrefix();
-    std::vector<std::size_t> candidates;
-    for (auto it = byFoldedName_.lower_bound(prefix);
-         it != byFoldedName_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
-        candidates.push_back(it->second);
-    std::sort(candidates.begin(), candidates.end());
-
     std::vector<std::string> names;
-    for (std::size_t index : candidates) {
+    for (std::size_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
         Entry& entry = entries_[index];
         if (entry.name.front() == '.' || !pattern.Matches(entry.name)) continue;
-        if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderPath + "/" + entry.name);
-        if (entry.type == Type::Regular) names.push_back(entry.name);
+        if (IsRegular(entry, folderPath)) names.push_back(entry.name);
     }
     return names;
 }
 
-void FolderListing::Added(const std::string& name, Type type) {
-    entries_.push_back({name, type, true});
+std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix,
+                                                                 const std::string& folderPath) {
+    std::vector<std::string> names;
+    for (std::size_t index : WithFoldedPrefix(FoldCase(prefix))) {
+        Entry& entry = entries_[index];
+        if (entry.name.starts_with(prefix) && IsRegular(entry, folderPath)) names.push_back(entry.name);
+    }
+    return names;
+}
+
+void FolderListing::Append(const std::string& name, Type type) {
+    entries_.push_back({name, type});
     byFoldedName_.emplace(FoldCase(name), entries_.size() - 1);
+}
+
+void FolderListing::Added(const std::string& name, Type type) {
+    auto [first, last] = byFoldedName_.equal_range(FoldCase(name));
+    for (auto it = first; it != last; ++it) {
+        if (entries_[it->second].name == name) {
+            entries_[it->second].type = type;
+            return;
+        }
+    }
+    Append(name, type);
 }
 
 void FolderListing::Removed(const std::string& exactName) {
     auto [first, last] = byFoldedName_.equal_range(FoldCase(exactName));
     for (auto it = first; it != last; ++it) {
         if (entries_[it->second].name == exactName) {
-            entries_[it->second].present = false;
             byFoldedName_.erase(it);
             return;
         }

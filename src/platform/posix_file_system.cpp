@@ -100,26 +100,24 @@ int CopyContent(int from, int to) {
     }
 }
 
-// A target that exists must not be held by another process while it is
-// replaced; the lock is kept until the rename is done.
+// Closes an open target (and so releases its lock) once the replace is done.
 struct TargetGuard {
     Descriptor fd;
-    bool exists = false;
-    mode_t mode = 0666;
 };
 
-int GuardTarget(const std::string& path, TargetGuard* guard) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return 0;  // a symlink or other entry is replaced, never written through
-    guard->exists = true;
-    guard->mode = st.st_mode & 07777;
+// A regular file that exists at the target must not be held by another
+// process while it is replaced; the lock is kept until the rename is done. A
+// symlink or other entry is replaced, never written through.
+int GuardTarget(const struct stat& st, bool exists, const std::string& path, TargetGuard* guard) {
+    if (!exists || !S_ISREG(st.st_mode)) return exists && S_ISDIR(st.st_mode) ? EISDIR : 0;
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES ? 0 : errno;
+    if (fd < 0) return errno == EACCES || errno == ENOENT ? 0 : errno;
     guard->fd = Descriptor(fd);
     return TryLock(fd);
 }
+
+// Open reports a link or a folder at the name as no file at all.
+int OpenError(int error) { return error == ELOOP || error == EISDIR ? ENOENT : error; }
 
 }  // namespace
 
@@ -137,47 +135,45 @@ std::optional<std::string> PosixFileSystem::ResolveFolder(const FolderPath& fold
     std::string path = folder.base.empty() ? std::string(".") : folder.base.string();
     for (const auto& component : folder.folders) {
         if (IsUnsafeComponent(component)) return std::nullopt;
-        struct stat st {};
-        std::string exact = Join(path, component);
-        if (lstat(exact.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return std::nullopt;
-            path = exact;
-            continue;
-        }
-        FolderListing* listing = ListingOf(path);
-        if (!listing) return std::nullopt;
-        auto name = listing->FindIgnoringCase(component);
-        if (!name) return std::nullopt;
-        std::string other = Join(path, *name);
-        if (lstat(other.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-        path = other;
+        Entry entry = LookUp(path, component);
+        if (!entry.exists || !S_ISDIR(entry.st.st_mode)) return std::nullopt;
+        path = entry.path;
     }
     return path;
 }
 
-std::optional<std::string> PosixFileSystem::ExistingName(const std::string& folderPath, const std::string& leaf) {
-    struct stat st {};
-    if (lstat(Join(folderPath, leaf).c_str(), &st) == 0) return leaf;
+PosixFileSystem::Entry PosixFileSystem::LookUp(const std::string& folderPath, const std::string& leaf) {
+    Entry entry{leaf, Join(folderPath, leaf)};
+    if (lstat(entry.path.c_str(), &entry.st) == 0) {
+        entry.exists = true;
+        return entry;
+    }
     FolderListing* listing = ListingOf(folderPath);
-    if (!listing) return std::nullopt;
-    return listing->FindIgnoringCase(leaf);
+    auto other = listing ? listing->FindIgnoringCase(leaf) : std::nullopt;
+    if (other && *other != leaf) {
+        entry.name = *other;
+        entry.path = Join(folderPath, *other);
+        entry.exists = lstat(entry.path.c_str(), &entry.st) == 0;
+    }
+    return entry;
 }
 
 int PosixFileSystem::OpenResolved(const std::string& folderPath, const std::string& leaf, int flags,
                                   std::string* actualName) {
+    *actualName = leaf;
     int fd = open(Join(folderPath, leaf).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) {
-        *actualName = leaf;
-        return fd >= 0 ? fd : (errno == ELOOP ? -ENOENT : -errno);
-    }
+    if (fd >= 0) return fd;
+    if (errno != ENOENT) return -OpenError(errno);
     FolderListing* listing = ListingOf(folderPath);
     auto name = listing ? listing->FindIgnoringCase(leaf) : std::nullopt;
     if (!name || *name == leaf) return -ENOENT;
     *actualName = *name;
     fd = open(Join(folderPath, *name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    return fd >= 0 ? fd : (errno == ELOOP ? -ENOENT : -errno);
+    return fd >= 0 ? fd : -OpenError(errno);
 }
 
+// O_NONBLOCK keeps an open of a FIFO of that name from hanging; it has no
+// effect on reads of the regular files that are let through.
 IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     auto folder = ResolveFolder(file.folder);
     if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
@@ -188,11 +184,9 @@ IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     Descriptor guard(fd);
     struct stat st {};
     if (fstat(fd, &st) != 0) return {errno};
-    if (!S_ISREG(st.st_mode)) return {ENOENT};  // a folder or device of that name is no file
+    if (!S_ISREG(st.st_mode)) return {ENOENT};  // a device or FIFO of that name is no file
     if (mode == OpenMode::ReadExclusive)
         if (int error = TryLock(fd)) return {error};
-    // Reads block normally from here on.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *opened = std::make_unique<PosixReadableFile>(guard.Release(), static_cast<std::uint64_t>(st.st_size));
     return IoStatus::Ok();
 }
@@ -200,10 +194,8 @@ IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
 bool PosixFileSystem::FileExists(const FilePath& file) {
     auto folder = ResolveFolder(file.folder);
     if (!folder || IsUnsafeComponent(file.leaf)) return false;
-    auto name = ExistingName(*folder, file.leaf);
-    if (!name) return false;
-    struct stat st {};
-    return lstat(Join(*folder, *name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    Entry entry = LookUp(*folder, file.leaf);
+    return entry.exists && S_ISREG(entry.st.st_mode);
 }
 
 bool PosixFileSystem::FolderExists(const FolderPath& folder) {
@@ -230,7 +222,7 @@ int PosixFileSystem::CreateTemporary(const std::string& folderPath, std::string*
 
 void PosixFileSystem::NoteCreated(const std::string& folderPath, const std::string& name, FolderListing::Type type) {
     auto found = listings_.find(folderPath);
-    if (found != listings_.end() && !found->second.TypeOf(name)) found->second.Added(name, type);
+    if (found != listings_.end()) found->second.Added(name, type);
 }
 
 void PosixFileSystem::NoteRemoved(const std::string& folderPath, const std::string& name) {
@@ -242,30 +234,30 @@ IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     auto folder = ResolveFolder(file.folder);
     if (!folder) return {ENOENT};
     if (IsUnsafeComponent(file.leaf)) return {EINVAL};
-    const std::string name = ExistingName(*folder, file.leaf).value_or(file.leaf);
-    const std::string target = Join(*folder, name);
-
+    const Entry target = LookUp(*folder, file.leaf);
     TargetGuard old;
-    if (int error = GuardTarget(target, &old)) return {error};
+    if (int error = GuardTarget(target.st, target.exists, target.path, &old)) return {error};
 
     std::string temporary;
     int fd = CreateTemporary(*folder, &temporary);
     if (fd < 0) return {-fd};
     Descriptor out(fd);
     int error = 0;
-    if (old.exists && fchmod(fd, old.mode) != 0) error = errno;
+    if (target.exists && S_ISREG(target.st.st_mode) && fchmod(fd, target.st.st_mode & 07777) != 0) error = errno;
     if (!error) error = WriteAll(fd, data.data(), data.size());
     if (!error && fsync(fd) != 0) error = errno;
     if (!error) error = out.Close();
-    if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (!error && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
     if (error) {
         unlink(temporary.c_str());
         return {error};
     }
-    NoteCreated(*folder, name, FolderListing::Type::Regular);
+    NoteCreated(*folder, target.name, FolderListing::Type::Regular);
     return IoStatus::Ok();
 }
 
+// The copy is not synced: the caller syncs once, as a barrier, before it
+// destroys what the copies protect.
 CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     auto sourceFolder = ResolveFolder(source.folder);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
@@ -278,15 +270,13 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
     if (fstat(in, &st) != 0) return {CopyOutcome::Failed, errno};
     if (!S_ISREG(st.st_mode)) return {CopyOutcome::SourceMissing, ENOENT};
     if (int error = TryLock(in)) return {CopyOutcome::Failed, error};
-    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
     auto targetFolder = ResolveFolder(target.folder);
     if (!targetFolder) return {CopyOutcome::Failed, ENOENT};
     if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
-    const std::string name = ExistingName(*targetFolder, target.leaf).value_or(target.leaf);
-    const std::string targetPath = Join(*targetFolder, name);
+    const Entry existing = LookUp(*targetFolder, target.leaf);
     TargetGuard old;
-    if (int error = GuardTarget(targetPath, &old)) return {CopyOutcome::Failed, error};
+    if (int error = GuardTarget(existing.st, existing.exists, existing.path, &old)) return {CopyOutcome::Failed, error};
 
     std::string temporary;
     int fd = CreateTemporary(*targetFolder, &temporary);
@@ -299,12 +289,12 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
         if (futimens(fd, times) != 0) error = errno;
     }
     if (!error) error = out.Close();
-    if (!error && rename(temporary.c_str(), targetPath.c_str()) != 0) error = errno;
+    if (!error && rename(temporary.c_str(), existing.path.c_str()) != 0) error = errno;
     if (error) {
         unlink(temporary.c_str());
         return {CopyOutcome::Failed, error};
     }
-    NoteCreated(*targetFolder, name, FolderListing::Type::Regular);
+    NoteCreated(*targetFolder, existing.name, FolderListing::Type::Regular);
     return {CopyOutcome::Copied, 0};
 }
 
@@ -313,16 +303,15 @@ bool PosixFileSystem::DeleteFile(const FilePath& file) {
     if (!folder || IsUnsafeComponent(file.leaf)) return false;
     std::string name;
     int fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
+    // Without read permission the lock cannot be tested; the file is still deleted.
+    if (fd < 0 && fd != -EACCES) return false;
     Descriptor guard(fd >= 0 ? fd : -1);
     if (fd >= 0) {
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (TryLock(fd) != 0) return false;  // another process holds it
-    } else if (fd != -EACCES) {
-        return false;
     }
-    const std::string path = Join(*folder, name);
-    if (unlink(path.c_str()) != 0) return false;
+    if (unlink(Join(*folder, name).c_str()) != 0) return false;
     NoteRemoved(*folder, name);
     return true;
 }
@@ -335,13 +324,10 @@ IoStatus PosixFileSystem::CreateFolder(const FolderPath& folder) {
     auto parentPath = ResolveFolder(parent);
     if (!parentPath) return {ENOENT};
     if (IsUnsafeComponent(leaf)) return {EINVAL};
-    if (auto name = ExistingName(*parentPath, leaf)) {
-        struct stat st {};
-        if (lstat(Join(*parentPath, *name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return IoStatus::Ok();
-        return {EEXIST};
-    }
-    if (mkdir(Join(*parentPath, leaf).c_str(), 0777) != 0) return {errno};
-    NoteCreated(*parentPath, leaf, FolderListing::Type::Folder);
+    const Entry existing = LookUp(*parentPath, leaf);
+    if (existing.exists) return S_ISDIR(existing.st.st_mode) ? IoStatus::Ok() : IoStatus{EEXIST};
+    if (mkdir(existing.path.c_str(), 0777) != 0) return {errno};
+    NoteCreated(*parentPath, existing.name, FolderListing::Type::Folder);
     return IoStatus::Ok();
 }
 
@@ -363,5 +349,14 @@ IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
 }
 
 void PosixFileSystem::ForgetListings() { listings_.clear(); }
+
+void PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
+    auto path = ResolveFolder(folder);
+    if (!path) return;
+    FolderListing* listing = ListingOf(*path);
+    if (!listing) return;
+    for (const auto& name : listing->RegularFilesStartingWith(kTemporaryPrefix, *path))
+        if (unlink(Join(*path, name).c_str()) == 0) NoteRemoved(*path, name);
+}
 
 }  // namespace vardeck

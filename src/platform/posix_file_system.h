@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -28,18 +30,27 @@ public:
     std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;
+    void RemoveLeftovers(const FolderPath& folder) override;
 
     // Temporary files are named with this prefix; no search finds them, and
     // leftovers of an interrupted run can be recognised by it.
     static constexpr const char* kTemporaryPrefix = ".vardeck-tmp-";
 
 private:
+    // A name looked up in a folder: the entry that has it (exact name first,
+    // then ignoring case), or the name itself when no entry has it.
+    struct Entry {
+        std::string name;
+        std::string path;
+        bool exists = false;
+        struct stat st {};
+    };
+
     FolderListing* ListingOf(const std::string& folderPath);
     std::optional<std::string> ResolveFolder(const FolderPath& folder);
-    // The name under which the leaf exists in the folder (exact first, then
-    // ignoring case), or nullopt when no entry has it.
-    std::optional<std::string> ExistingName(const std::string& folderPath, const std::string& leaf);
+    Entry LookUp(const std::string& folderPath, const std::string& leaf);
     // Opens folder/leaf, falling back to an entry of another letter case.
+    // Returns the descriptor or -errno; a link or a folder counts as missing.
     int OpenResolved(const std::string& folderPath, const std::string& leaf, int flags, std::string* actualName);
     int CreateTemporary(const std::string& folderPath, std::string* temporaryPath);
     void NoteCreated(const std::string& folderPath, const std::string& name, FolderListing::Type type);

@@ -1,0 +1,231 @@
+#include "platform/fault_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/posix_file_system.h"
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+constexpr std::size_t kNoEnd = std::numeric_limits<std::size_t>::max();
+
+int ErrorOf(Fault fault) {
+    switch (fault) {
+        case Fault::CannotOpen: return EACCES;
+        case Fault::Locked: return EWOULDBLOCK;
+        case Fault::DiskFull: return ENOSPC;
+        case Fault::RenameFails: return EBUSY;
+        case Fault::FolderFails: return EACCES;
+        case Fault::ShortRead:
+        case Fault::ReadError:
+        case Fault::WriteError:
+        case Fault::DeleteFails:
+        case Fault::CopyFails: return EIO;
+    }
+    return EIO;
+}
+
+std::vector<std::uint8_t> ReadAll(ReadableFile& file) {
+    std::vector<std::uint8_t> content(file.Size());
+    long got = file.Read(content.data(), content.size());
+    content.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return content;
+}
+
+}  // namespace
+
+std::span<const Fault> FaultsFor(CallKind kind) {
+    static constexpr Fault open[] = {Fault::CannotOpen, Fault::Locked};
+    static constexpr Fault openShared[] = {Fault::CannotOpen};
+    static constexpr Fault read[] = {Fault::ShortRead, Fault::ReadError};
+    static constexpr Fault write[] = {Fault::CannotOpen, Fault::Locked, Fault::WriteError, Fault::DiskFull,
+                                      Fault::RenameFails};
+    static constexpr Fault copy[] = {Fault::Locked, Fault::DiskFull, Fault::CopyFails};
+    static constexpr Fault remove[] = {Fault::DeleteFails};
+    static constexpr Fault createFolder[] = {Fault::FolderFails};
+    static constexpr Fault sync[] = {Fault::WriteError};
+    switch (kind) {
+        case CallKind::Open: return open;
+        case CallKind::OpenShared: return openShared;
+        case CallKind::Read: return read;
+        case CallKind::WriteFile: return write;
+        case CallKind::CopyFile: return copy;
+        case CallKind::DeleteFile: return remove;
+        case CallKind::CreateFolder: return createFolder;
+        case CallKind::Sync: return sync;
+        case CallKind::FileExists:
+        case CallKind::FolderExists:
+        case CallKind::List:
+        case CallKind::ForgetListings:
+        case CallKind::RemoveLeftovers: return {};
+    }
+    return {};
+}
+
+const char* NameOf(CallKind kind) {
+    switch (kind) {
+        case CallKind::Open: return "Open";
+        case CallKind::OpenShared: return "OpenShared";
+        case CallKind::Read: return "Read";
+        case CallKind::FileExists: return "FileExists";
+        case CallKind::FolderExists: return "FolderExists";
+        case CallKind::WriteFile: return "WriteFile";
+        case CallKind::CopyFile: return "CopyFile";
+        case CallKind::DeleteFile: return "DeleteFile";
+        case CallKind::CreateFolder: return "CreateFolder";
+        case CallKind::List: return "List";
+        case CallKind::Sync: return "Sync";
+        case CallKind::ForgetListings: return "ForgetListings";
+        case CallKind::RemoveLeftovers: return "RemoveLeftovers";
+    }
+    return "?";
+}
+
+const char* NameOf(Fault fault) {
+    switch (fault) {
+        case Fault::CannotOpen: return "CannotOpen";
+        case Fault::Locked: return "Locked";
+        case Fault::ShortRead: return "ShortRead";
+        case Fault::ReadError: return "ReadError";
+        case Fault::WriteError: return "WriteError";
+        case Fault::DiskFull: return "DiskFull";
+        case Fault::RenameFails: return "RenameFails";
+        case Fault::DeleteFails: return "DeleteFails";
+        case Fault::CopyFails: return "CopyFails";
+        case Fault::FolderFails: return "FolderFails";
+    }
+    return "?";
+}
+
+// An opened file whose reads are recorded and can be faulted like any call.
+class FaultReadableFile : public ReadableFile {
+public:
+    FaultReadableFile(FaultFileSystem& owner, std::unique_ptr<ReadableFile> inner, std::string path)
+        : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
+
+    std::uint64_t Size() const override { return inner_->Size(); }
+
+    long Read(void* buffer, std::size_t count) override {
+        auto fault = owner_.Enter(CallKind::Read, path_);
+        if (fault == Fault::ReadError) return -EIO;
+        if (fault == Fault::ShortRead) return inner_->Read(buffer, count / 2);
+        return inner_->Read(buffer, count);
+    }
+
+private:
+    FaultFileSystem& owner_;
+    std::unique_ptr<ReadableFile> inner_;
+    std::string path_;
+};
+
+void FaultFileSystem::FailCall(std::size_t call, Fault fault, Span span) {
+    rules_.push_back({fault, call, span == Span::OnlyThisCall ? call : kNoEnd, std::nullopt, {}});
+}
+
+void FaultFileSystem::FailEvery(CallKind kind, std::string path, Fault fault) {
+    rules_.push_back({fault, 1, kNoEnd, kind, std::move(path)});
+}
+
+void FaultFileSystem::CrashAfter(std::size_t call, bool leavePartialTemporary) {
+    crashAfter_ = call;
+    leavePartialTemporary_ = leavePartialTemporary;
+}
+
+void FaultFileSystem::Disarm() {
+    rules_.clear();
+    crashAfter_.reset();
+}
+
+bool FaultFileSystem::NextCallCrashes() const { return crashAfter_ && calls_.size() == *crashAfter_; }
+
+std::optional<Fault> FaultFileSystem::Enter(CallKind kind, std::string path, std::string destination) {
+    calls_.push_back({kind, std::move(path), std::move(destination)});
+    const std::size_t number = calls_.size();
+    if (crashAfter_ && number > *crashAfter_) throw SimulatedCrash{*crashAfter_ + 1};
+    const auto applicable = FaultsFor(kind);
+    for (const Rule& rule : rules_) {
+        if (number < rule.first || number > rule.last) continue;
+        if (rule.kind && (*rule.kind != kind || !SameTextIgnoringCase(rule.path, calls_.back().path))) continue;
+        if (std::find(applicable.begin(), applicable.end(), rule.fault) != applicable.end()) return rule.fault;
+    }
+    return std::nullopt;
+}
+
+void FaultFileSystem::LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content) {
+    if (!leavePartialTemporary_) return;
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016zx", calls_.size() + 1);
+    inner_.WriteFile(In(folder, std::string(PosixFileSystem::kTemporaryPrefix) + suffix),
+                     content.first(content.size() / 2));
+}
+
+IoStatus FaultFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
+    auto fault = Enter(mode == OpenMode::ReadExclusive ? CallKind::Open : CallKind::OpenShared, file.Display());
+    if (fault) return {ErrorOf(*fault)};
+    std::unique_ptr<ReadableFile> inner;
+    IoStatus status = inner_.Open(file, mode, &inner);
+    if (status.ok()) *opened = std::make_unique<FaultReadableFile>(*this, std::move(inner), file.Display());
+    return status;
+}
+
+bool FaultFileSystem::FileExists(const FilePath& file) {
+    Enter(CallKind::FileExists, file.Display());
+    return inner_.FileExists(file);
+}
+
+bool FaultFileSystem::FolderExists(const FolderPath& folder) {
+    Enter(CallKind::FolderExists, folder.Display());
+    return inner_.FolderExists(folder);
+}
+
+IoStatus FaultFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
+    if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
+    return inner_.WriteFile(file, data);
+}
+
+CopyResult FaultFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+    if (NextCallCrashes() && leavePartialTemporary_) {
+        std::unique_ptr<ReadableFile> file;
+        if (inner_.Open(source, OpenMode::ReadWriteShared, &file).ok())
+            LeavePartialTemporary(target.folder, ReadAll(*file));
+    }
+    if (auto fault = Enter(CallKind::CopyFile, source.Display(), target.Display()))
+        return {CopyOutcome::Failed, ErrorOf(*fault)};
+    return inner_.CopyFile(source, target);
+}
+
+bool FaultFileSystem::DeleteFile(const FilePath& file) {
+    if (Enter(CallKind::DeleteFile, file.Display())) return false;
+    return inner_.DeleteFile(file);
+}
+
+IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {
+    if (auto fault = Enter(CallKind::CreateFolder, folder.Display())) return {ErrorOf(*fault)};
+    return inner_.CreateFolder(folder);
+}
+
+std::vector<std::string> FaultFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
+    Enter(CallKind::List, folder.Display());
+    return inner_.List(folder, pattern);
+}
+
+IoStatus FaultFileSystem::Sync(const FolderPath& folder) {
+    if (auto fault = Enter(CallKind::Sync, folder.Display())) return {ErrorOf(*fault)};
+    return inner_.Sync(folder);
+}
+
+void FaultFileSystem::ForgetListings() {
+    Enter(CallKind::ForgetListings, {});
+    inner_.ForgetListings();
+}
+
+void FaultFileSystem::RemoveLeftovers(const FolderPath& folder) {
+    Enter(CallKind::RemoveLeftovers, folder.Display());
+    inner_.RemoveLeftovers(folder);
+}
+
+}  // namespace vardeck

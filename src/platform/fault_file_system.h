@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vardeck {
+
+// Every kind of call a file system receives, reads of opened files included.
+enum class CallKind {
+    Open,        // OpenMode::ReadExclusive
+    OpenShared,  // OpenMode::ReadWriteShared
+    Read,
+    FileExists,
+    FolderExists,
+    WriteFile,
+    CopyFile,
+    DeleteFile,
+    CreateFolder,
+    List,
+    Sync,
+    ForgetListings,
+    RemoveLeftovers,
+};
+
+enum class Fault {
+    CannotOpen,   // EACCES
+    Locked,       // EWOULDBLOCK: another process holds the file
+    ShortRead,    // the read returns fewer bytes than asked
+    ReadError,    // EIO on a read
+    WriteError,   // EIO while writing (or syncing)
+    DiskFull,     // ENOSPC
+    RenameFails,  // the atomic replace fails at its last step (EBUSY)
+    DeleteFails,  // nothing is deleted
+    CopyFails,    // the copy is not made (EIO)
+    FolderFails,  // the folder is not created (EACCES)
+};
+
+// The faults a call of this kind can meet. An armed fault that does not apply
+// to a call lets it pass through untouched.
+std::span<const Fault> FaultsFor(CallKind kind);
+
+const char* NameOf(CallKind kind);
+const char* NameOf(Fault fault);
+
+// One recorded call: its kind and the file or folder it names, as
+// FilePath::Display shows it (a copy names its source in path).
+struct Call {
+    CallKind kind;
+    std::string path;
+    std::string destination;  // copies only
+};
+
+// Thrown by every call after a simulated crash. Deliberately neither a
+// vardeck::Failure nor a std::exception, so that no handler of the program
+// can catch it and carry on as if the process had survived.
+struct SimulatedCrash {
+    std::size_t call;  // the number of the first call that did not run
+};
+
+// Wraps a real file system: records every call in order and makes chosen calls
+// fail, so that every failure a run can meet can be provoked deterministically
+// (also as root). Calls are numbered from 1 in the order recorded. A faulted
+// call changes nothing and reports the fault as the real call would. Files it
+// opens must not outlive it.
+class FaultFileSystem : public FileSystem {
+public:
+    enum class Span { OnlyThisCall, FromThisCallOn };
+
+    explicit FaultFileSystem(FileSystem& inner) : inner_(inner) {}
+
+    const std::vector<Call>& calls() const { return calls_; }
+    std::size_t CallCount() const { return calls_.size(); }
+
+    // Call number `call` (and, with FromThisCallOn, every later call) meets the fault.
+    void FailCall(std::size_t call, Fault fault, Span span = Span::OnlyThisCall);
+    // Every call of this kind on this path (ignoring letter case) meets the fault.
+    void FailEvery(CallKind kind, std::string path, Fault fault);
+    // Calls 1..call run; every later call throws SimulatedCrash without doing
+    // anything. When the first call that does not run is a write or a copy and
+    // leavePartialTemporary is set, half its content is left behind in a hidden
+    // temporary file in the target folder, as a real crash mid-write may leave it.
+    void CrashAfter(std::size_t call, bool leavePartialTemporary = false);
+    void Disarm();
+
+    IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    bool FileExists(const FilePath& file) override;
+    bool FolderExists(const FolderPath& folder) override;
+    IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    bool DeleteFile(const FilePath& file) override;
+    IoStatus CreateFolder(const FolderPath& folder) override;
+    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus Sync(const FolderPath& folder) override;
+    void ForgetListings() override;
+    void RemoveLeftovers(const FolderPath& folder) override;
+
+private:
+    friend class FaultReadableFile;
+
+    struct Rule {
+        Fault fault;
+        std::size_t first;
+        std::size_t last;
+        std::optional<CallKind> kind;
+        std::string path;
+    };
+
+    // Records the call, throws after a crash, and returns the fault this call meets.
+    std::optional<Fault> Enter(CallKind kind, std::string path, std::string destination = {});
+    bool NextCallCrashes() const;
+    void LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content);
+
+    FileSystem& inner_;
+    std::vector<Call> calls_;
+    std::vector<Rule> rules_;
+    std::optional<std::size_t> crashAfter_;
+    bool leavePartialTemporary_ = false;
+};
+
+}  // namespace vardeck

@@ -1,0 +1,231 @@
+#include "platform/overlay_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+// A file the dry run wrote or copied, read back from memory.
+class MemoryFile : public ReadableFile {
+public:
+    explicit MemoryFile(std::shared_ptr<const std::vector<std::uint8_t>> content) : content_(std::move(content)) {}
+
+    std::uint64_t Size() const override { return content_->size(); }
+
+    long Read(void* buffer, std::size_t count) override {
+        const std::size_t n = std::min(count, content_->size() - position_);
+        if (n > 0) std::memcpy(buffer, content_->data() + position_, n);
+        position_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::uint8_t>> content_;
+    std::size_t position_ = 0;
+};
+
+// Folders are told apart by their base and their folded sub-folder names,
+// as the real file system resolves sub-folders without regard to case.
+std::string KeyOf(const FolderPath& folder) {
+    std::string key = folder.base.empty() ? std::string(".") : folder.base.lexically_normal().generic_string();
+    if (key.size() > 1 && key.back() == '/') key.pop_back();
+    for (const auto& name : folder.folders) key += "/" + FoldCase(name);
+    return key;
+}
+
+// The whole content of a real file, read as a copy reads it: opened with
+// sharing denied, so a file held by another process cannot be copied.
+IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_t>* content) {
+    std::unique_ptr<ReadableFile> opened;
+    if (IoStatus status = fs.Open(file, OpenMode::ReadExclusive, &opened); !status.ok()) return status;
+    std::uint8_t buffer[1 << 16];
+    for (;;) {
+        long n = opened->Read(buffer, sizeof buffer);
+        if (n < 0) return {static_cast<int>(-n)};
+        if (n == 0) return IoStatus::Ok();
+        content->insert(content->end(), buffer, buffer + n);
+    }
+}
+
+}  // namespace
+
+OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& folder) {
+    auto [it, inserted] = folders_.try_emplace(KeyOf(folder));
+    FolderState& state = it->second;
+    if (inserted && inner_.FolderExists(folder)) {
+        state.exists = true;
+        for (const auto& name : inner_.List(folder, NamePattern::Glob("*")))
+            state.files.Added(name, FolderListing::Type::Regular);
+    }
+    return state;
+}
+
+OverlayFileSystem::Resolved OverlayFileSystem::Resolve(const FilePath& file) {
+    FolderState& state = StateOf(file.folder);
+    if (!state.exists) return {Resolved::NoFolder, {}, &state};
+    std::optional<std::string> name;
+    if (state.files.TypeOf(file.leaf))
+        name = file.leaf;
+    else
+        name = state.files.FindIgnoringCase(file.leaf);
+    if (!name) {
+        if (state.deletedFolded.contains(FoldCase(file.leaf))) return {Resolved::Deleted, {}, &state};
+        // Not an ordinary file of the folder (hidden, a folder, a link, or
+        // nothing at all): the real file system answers for it.
+        return {Resolved::Unknown, file.leaf, &state};
+    }
+    return {state.written.contains(*name) ? Resolved::Written : Resolved::Real, *name, &state};
+}
+
+int OverlayFileSystem::LockedByOthers(const FilePath& realFile) {
+    std::unique_ptr<ReadableFile> opened;
+    IoStatus status = inner_.Open(realFile, OpenMode::ReadExclusive, &opened);
+    return status.error == EWOULDBLOCK ? EWOULDBLOCK : 0;
+}
+
+void OverlayFileSystem::Store(FolderState& folder, const std::string& name, Content content) {
+    folder.files.Added(name, FolderListing::Type::Regular);
+    folder.written[name] = std::move(content);
+}
+
+IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
+    if (IsUnsafeComponent(file.leaf)) return {ENOENT};
+    Resolved resolved = Resolve(file);
+    switch (resolved.kind) {
+        case Resolved::Written:
+            *opened = std::make_unique<MemoryFile>(resolved.folder->written.at(resolved.name));
+            return IoStatus::Ok();
+        case Resolved::Real: return inner_.Open(In(file.folder, resolved.name), mode, opened);
+        case Resolved::Unknown: return inner_.Open(file, mode, opened);
+        case Resolved::Deleted:
+        case Resolved::NoFolder: return {ENOENT};
+    }
+    return {ENOENT};
+}
+
+bool OverlayFileSystem::FileExists(const FilePath& file) {
+    if (IsUnsafeComponent(file.leaf)) return false;
+    Resolved resolved = Resolve(file);
+    switch (resolved.kind) {
+        case Resolved::Written: return true;
+        case Resolved::Real: return inner_.FileExists(In(file.folder, resolved.name));
+        case Resolved::Unknown: return inner_.FileExists(file);
+        case Resolved::Deleted:
+        case Resolved::NoFolder: return false;
+    }
+    return false;
+}
+
+bool OverlayFileSystem::FolderExists(const FolderPath& folder) { return StateOf(folder).exists; }
+
+IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    Resolved target = Resolve(file);
+    if (target.kind == Resolved::NoFolder) return {ENOENT};
+    if (IsUnsafeComponent(file.leaf)) return {EINVAL};
+    if (target.kind == Resolved::Real)
+        if (int error = LockedByOthers(In(file.folder, target.name))) return {error};
+    if (target.kind == Resolved::Unknown && inner_.FolderExists(file.folder.Sub(file.leaf))) return {EISDIR};
+    const std::string name = target.kind == Resolved::Deleted ? file.leaf : target.name;
+    Store(*target.folder, name, std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end()));
+    changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display(), {}, {data.begin(), data.end()}});
+    return IoStatus::Ok();
+}
+
+CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+    if (IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
+    Resolved from = Resolve(source);
+    Content content;
+    std::string sourceName = source.leaf;
+    switch (from.kind) {
+        case Resolved::Written: content = from.folder->written.at(from.name); sourceName = from.name; break;
+        case Resolved::Deleted:
+        case Resolved::NoFolder: return {CopyOutcome::SourceMissing, ENOENT};
+        case Resolved::Real:
+        case Resolved::Unknown: {
+            sourceName = from.name;
+            auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+            IoStatus status = ReadWhole(inner_, In(source.folder, sourceName), bytes.get());
+            if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
+            if (!status.ok()) return {CopyOutcome::Failed, status.error};
+            content = std::move(bytes);
+            break;
+        }
+    }
+
+    Resolved to = Resolve(target);
+    if (to.kind == Resolved::NoFolder) return {CopyOutcome::Failed, ENOENT};
+    if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
+    if (to.kind == Resolved::Real)
+        if (int error = LockedByOthers(In(target.folder, to.name))) return {CopyOutcome::Failed, error};
+    if (to.kind == Resolved::Unknown && inner_.FolderExists(target.folder.Sub(target.leaf)))
+        return {CopyOutcome::Failed, EISDIR};
+    const std::string name = to.kind == Resolved::Deleted ? target.leaf : to.name;
+    Store(*to.folder, name, std::move(content));
+    changes_.push_back(
+        {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display(), {}});
+    return {CopyOutcome::Copied, 0};
+}
+
+bool OverlayFileSystem::DeleteFile(const FilePath& file) {
+    if (IsUnsafeComponent(file.leaf)) return false;
+    Resolved resolved = Resolve(file);
+    switch (resolved.kind) {
+        case Resolved::Written: break;
+        case Resolved::Real:
+        case Resolved::Unknown: {
+            const FilePath real = In(file.folder, resolved.name);
+            if (resolved.kind == Resolved::Unknown && !inner_.FileExists(real)) return false;
+            // The real deletion passes over a file it cannot open for any
+            // reason but missing read permission.
+            std::unique_ptr<ReadableFile> opened;
+            IoStatus status = inner_.Open(real, OpenMode::ReadExclusive, &opened);
+            if (!status.ok() && status.error != EACCES) return false;
+            break;
+        }
+        case Resolved::Deleted:
+        case Resolved::NoFolder: return false;
+    }
+    FolderState& state = *resolved.folder;
+    state.files.Removed(resolved.name);
+    state.written.erase(resolved.name);
+    state.deletedFolded.insert(FoldCase(resolved.name));
+    changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}, {}});
+    return true;
+}
+
+IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
+    if (FolderExists(folder)) return IoStatus::Ok();
+    if (folder.folders.empty()) return {ENOENT};
+    FolderPath parent = folder;
+    const std::string leaf = parent.folders.back();
+    parent.folders.pop_back();
+    if (!FolderExists(parent)) return {ENOENT};
+    if (IsUnsafeComponent(leaf)) return {EINVAL};
+    Resolved existing = Resolve(In(parent, leaf));
+    if (existing.kind == Resolved::Written || existing.kind == Resolved::Real) return {EEXIST};
+    if (existing.kind == Resolved::Unknown && inner_.FileExists(In(parent, leaf))) return {EEXIST};
+    FolderState& state = StateOf(folder);
+    state.exists = true;
+    changes_.push_back({ChangeKind::CreateFolder, folder.Display(), {}, {}});
+    return IoStatus::Ok();
+}
+
+std::vector<std::string> OverlayFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
+    FolderState& state = StateOf(folder);
+    if (!state.exists) return {};
+    return state.files.Matching(pattern, {});
+}
+
+IoStatus OverlayFileSystem::Sync(const FolderPath& folder) {
+    return FolderExists(folder) ? IoStatus::Ok() : IoStatus{ENOENT};
+}
+
+void OverlayFileSystem::ForgetListings() { inner_.ForgetListings(); }
+
+void OverlayFileSystem::RemoveLeftovers(const FolderPath& folder) { (void)folder; }
+
+}  // namespace vardeck
