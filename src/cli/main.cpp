@@ -1,1 +1,41 @@
-int main() { return 0; }
+#include <exception>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/printable_text.h"
+
+#ifndef VARDECK_VERSION
+#define VARDECK_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv) {
+    using namespace vardeck::cli;
+
+    CLI::App tool{"Deletes intersections (units) from a traffic-signal database folder, with everything that "
+                  "depends on them, after copying every file it changes into the backup folder \"restore\"."};
+    tool.name("vardeck-delete-cli");
+    tool.set_version_flag("--version", "vardeck-delete-cli " VARDECK_VERSION);
+    tool.require_subcommand(1);
+
+    int exitStatus = kSuccess;
+    AddListCommand(tool, exitStatus);
+    AddPlanCommand(tool, exitStatus);
+    AddCheckCommand(tool, exitStatus);
+    AddDeleteCommand(tool, exitStatus);
+    AddRestoreCommand(tool, exitStatus);
+    AddMakeSampleCommand(tool, exitStatus);
+
+    try {
+        tool.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return tool.exit(error) == 0 ? kSuccess : kUsage;
+    } catch (const std::exception& error) {
+        // Whatever a command did not expect still ends it the way a failure does.
+        std::cerr << ErrorBoxText(error.what()) << std::endl;
+        return kFailed;
+    }
+    return exitStatus;
+}

@@ -1,0 +1,53 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/consistency_check.h"
+#include "cli/database_session.h"
+#include "cli/exit_status.h"
+#include "cli/problem_output.h"
+#include "cli/run_summary.h"
+#include "platform/posix_file_system.h"
+
+namespace vardeck::cli {
+namespace {
+
+struct CheckOptions {
+    std::string folder = ".";
+    bool json = false;
+};
+
+int RunCheck(const CheckOptions& options) {
+    PosixFileSystem fs;
+    StderrReporter reporter;
+    Workspace ws(fs, reporter, options.folder);
+    if (!DatabaseFound(ws, reporter)) return kFailed;
+
+    const auto problems = CheckDatabase(fs, ws.database.path());
+    if (options.json) {
+        std::cout << nlohmann::json{{"database", ws.database.path().string()}, {"problems", ProblemsJson(problems)}}
+                         .dump(2)
+                  << '\n';
+    } else {
+        PrintProblems(std::cout, problems);
+        std::cout << (problems.empty() ? std::string("No problems found.")
+                                       : Counted(problems.size(), "problem", "problems") + " found.")
+                  << '\n';
+    }
+    return problems.empty() ? kSuccess : kFailed;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& tool, int& exitStatus) {
+    auto options = std::make_shared<CheckOptions>();
+    auto* command = tool.add_subcommand(
+        "check", "Report inconsistencies and what would stop a deletion half-way, changing nothing "
+                 "(exit 0 when clean, 1 when problems were found)");
+    AddDatabaseOption(*command, options->folder);
+    command->add_flag("--json", options->json, "Print a JSON object");
+    command->callback([options, &exitStatus] { exitStatus = RunCheck(*options); });
+}
+
+}  // namespace vardeck::cli

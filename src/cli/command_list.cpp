@@ -1,0 +1,48 @@
+#include <iostream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/check_list.h"
+#include "cli/commands.h"
+#include "cli/database_session.h"
+#include "cli/exit_status.h"
+#include "cli/printable_text.h"
+#include "platform/posix_file_system.h"
+
+namespace vardeck::cli {
+namespace {
+
+struct ListOptions {
+    std::string folder = ".";
+    bool json = false;
+};
+
+int RunList(const ListOptions& options) {
+    PosixFileSystem fs;
+    StderrReporter reporter;
+    Workspace ws(fs, reporter, options.folder);
+    if (!DatabaseFound(ws, reporter) || !LoadOrReport(ws, reporter)) return kFailed;
+
+    const auto units = CheckListOrder(*ws.model.ActiveUnits);
+    if (options.json) {
+        auto list = nlohmann::json::array();
+        for (const auto& code : units) list.push_back(Printable(code));
+        std::cout << list.dump(2) << '\n';
+    } else {
+        for (const auto& code : units) std::cout << Printable(code) << '\n';
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
+void AddListCommand(CLI::App& tool, int& exitStatus) {
+    auto options = std::make_shared<ListOptions>();
+    auto* command = tool.add_subcommand("list", "List the units in service, in the order the window lists them");
+    AddDatabaseOption(*command, options->folder);
+    command->add_flag("--json", options->json, "Print a JSON array");
+    command->callback([options, &exitStatus] { exitStatus = RunList(*options); });
+}
+
+}  // namespace vardeck::cli

@@ -1,0 +1,69 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/code_arguments.h"
+#include "cli/collected_messages.h"
+#include "cli/commands.h"
+#include "cli/database_session.h"
+#include "cli/dry_run.h"
+#include "cli/exit_status.h"
+#include "cli/plan_output.h"
+#include "db/failure.h"
+#include "db/loaders.h"
+#include "platform/overlay_file_system.h"
+#include "platform/posix_file_system.h"
+
+namespace vardeck::cli {
+namespace {
+
+struct PlanOptions {
+    std::string folder = ".";
+    bool json = false;
+    std::vector<std::string> codes;
+};
+
+// Ends where `delete` would end before changing anything, with the same
+// stderr lines and exit status; otherwise prints what it would do, and exits
+// as it would.
+int RunPlan(const PlanOptions& options) {
+    PosixFileSystem real;
+    OverlayFileSystem overlay(real);
+    StderrReporter reporter;
+    CollectedMessages messages;
+    Workspace ws(overlay, messages, options.folder);
+    reporter.Attach(ws);
+    if (!DatabaseFound(ws, reporter)) return kFailed;
+    try {
+        LoadDatabase(ws.database, ws.messages, ws.model);
+    } catch (const Failure& failure) {
+        for (const auto& line : messages.lines) reporter.ShowMessage(line);
+        reporter.ShowFailure(failure.what());
+        return kFailed;
+    }
+    auto selection = SelectionFromCodes(ws, options.codes, reporter);
+    if (!selection) return kUsage;
+
+    const Plan plan = PredictRun(ws, overlay, real, *selection, messages);
+    if (options.json)
+        std::cout << PlanJson(plan).dump(2) << '\n';
+    else
+        PrintPlan(std::cout, plan);
+    return plan.stopsWith ? kFailed : kSuccess;
+}
+
+}  // namespace
+
+void AddPlanCommand(CLI::App& tool, int& exitStatus) {
+    auto options = std::make_shared<PlanOptions>();
+    auto* command = tool.add_subcommand(
+        "plan", "Show everything `delete` with the same codes would do, touching nothing "
+                "(exit 0 when it would complete, 1 when it would stop half-way)");
+    AddDatabaseOption(*command, options->folder);
+    command->add_flag("--json", options->json, "Print a JSON object");
+    AddCodeArguments(*command, options->codes);
+    command->callback([options, &exitStatus] { exitStatus = RunPlan(*options); });
+}
+
+}  // namespace vardeck::cli
