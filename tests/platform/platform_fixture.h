@@ -1,0 +1,88 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/file_system.h"
+#include "support/bytes.h"
+#include "support/database_builder.h"
+
+namespace vardeck::test {
+
+// A lock held on a file through a descriptor of the test's own, as another
+// process of the traffic system would hold it.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& file, int operation = LOCK_EX)
+        : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0 || flock(fd_, operation | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + file.string());
+    }
+    ~HeldLock() { close(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// True when a descriptor of the test's own can take a lock on the file now.
+inline bool CanLock(const std::filesystem::path& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+}
+
+// The whole content of a file read through the file system, or the error of the open.
+struct ReadResult {
+    int error = 0;
+    std::string text;
+    bool operator==(const ReadResult&) const = default;
+};
+
+inline ReadResult ReadThrough(FileSystem& fs, const FilePath& file, OpenMode mode = OpenMode::ReadExclusive) {
+    std::unique_ptr<ReadableFile> opened;
+    if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return {status.error, {}};
+    std::string text(opened->Size(), '\0');
+    long got = opened->Read(text.data(), text.size());
+    if (got < 0) return {static_cast<int>(-got), {}};
+    text.resize(static_cast<std::size_t>(got));
+    return {0, text};
+}
+
+inline std::span<const std::uint8_t> AsBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+    WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Every file below the folder with its content, hidden ones included.
+inline std::string Describe(const TreeSnapshot& snapshot) {
+    std::string text;
+    for (const auto& [name, bytes] : snapshot) text += name + "=" + std::string(bytes.begin(), bytes.end()) + "\n";
+    return text;
+}
+
+// The names in the folder as the operating system lists them, symlinks and
+// folders included (to show that no second name was created).
+inline std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace vardeck::test

@@ -1,0 +1,177 @@
+// PosixFileSystem's locks, atomic writes and copies.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/posix_file_system.h"
+#include "platform_fixture.h"
+
+namespace vardeck {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AsBytes;
+using test::CanLock;
+using test::EntriesOf;
+using test::HeldLock;
+using test::ReadText;
+using test::ReadThrough;
+using test::WriteText;
+
+// Makes every write beyond the given size fail with EFBIG, so a write can be
+// made to fail half-way even as root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+class PosixWrites : public ::testing::Test {
+protected:
+    PosixWrites() { fs::create_directories(Disk("restore")); }
+
+    FolderPath Data() const { return {scratch.data(), {}}; }
+    FolderPath Restore() const { return Data().Sub("restore"); }
+    FilePath File(std::string leaf) const { return In(Data(), std::move(leaf)); }
+    fs::path Disk(const std::string& relative) const { return scratch.data() / relative; }
+
+    test::ScratchFolder scratch;
+    PosixFileSystem posix;
+};
+
+TEST_F(PosixWrites, LockHeldByAnotherProcessRefusesEveryExclusiveUse) {
+    for (int operation : {LOCK_EX, LOCK_SH}) {
+        SCOPED_TRACE(operation == LOCK_EX ? "exclusive lock" : "shared lock");
+        WriteText(Disk("UNITS.DIR"), "units");
+        WriteText(Disk("other.dir"), "other");
+        WriteText(Disk("restore/units.dir"), "older copy");
+        const auto before = test::Snapshot(scratch.root());
+        posix.ForgetListings();  // the files were made behind its back
+        {
+            HeldLock lock(Disk("UNITS.DIR"), operation);
+            EXPECT_EQ(ReadThrough(posix, File("units.dir")).error, EWOULDBLOCK);
+            EXPECT_EQ(ReadThrough(posix, File("units.dir"), OpenMode::ReadWriteShared).text, "units");
+            const CopyResult from = posix.CopyFile(File("units.dir"), In(Restore(), "units.dir"));
+            EXPECT_EQ(from.outcome, CopyOutcome::Failed);
+            EXPECT_EQ(from.error, EWOULDBLOCK);
+            const CopyResult onto = posix.CopyFile(File("other.dir"), File("units.dir"));
+            EXPECT_EQ(onto.outcome, CopyOutcome::Failed);
+            EXPECT_EQ(onto.error, EWOULDBLOCK);
+            EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes("new")).error, EWOULDBLOCK);
+            EXPECT_FALSE(posix.DeleteFile(File("units.dir")));
+            EXPECT_EQ(test::Snapshot(scratch.root()), before);
+        }
+        EXPECT_EQ(ReadThrough(posix, File("units.dir")).text, "units");
+        EXPECT_TRUE(posix.DeleteFile(File("units.dir")));
+    }
+}
+
+TEST_F(PosixWrites, ExclusiveOpenHoldsTheFileUntilClosed) {
+    WriteText(Disk("dets.dir"), "0123456789");
+    std::unique_ptr<ReadableFile> file;
+    ASSERT_TRUE(posix.Open(File("dets.dir"), OpenMode::ReadExclusive, &file).ok());
+    EXPECT_FALSE(CanLock(Disk("dets.dir")));
+    EXPECT_EQ(file->Size(), 10u);
+    char buffer[8];
+    EXPECT_EQ(file->Read(buffer, 4), 4);
+    EXPECT_EQ(file->Read(buffer, 8), 6);  // the rest
+    EXPECT_EQ(file->Read(buffer, 8), 0);
+    file.reset();
+    EXPECT_TRUE(CanLock(Disk("dets.dir")));
+
+    ASSERT_TRUE(posix.Open(File("dets.dir"), OpenMode::ReadWriteShared, &file).ok());
+    EXPECT_TRUE(CanLock(Disk("dets.dir")));
+}
+
+TEST_F(PosixWrites, WriteFileReplacesContentAndKeepsPermissionBits) {
+    WriteText(Disk("units.dir"), "a much longer old content");
+    fs::permissions(Disk("units.dir"), fs::perms(0640));
+
+    ASSERT_TRUE(posix.WriteFile(File("units.dir"), AsBytes("new")).ok());
+    EXPECT_EQ(ReadText(Disk("units.dir")), "new");
+    EXPECT_EQ(ModeOf(Disk("units.dir")), 0640u);
+    ASSERT_TRUE(posix.WriteFile(File("empty.lst"), {}).ok());
+    EXPECT_EQ(ReadText(Disk("empty.lst")), "");
+    EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"empty.lst", "restore", "units.dir"}));
+}
+
+TEST_F(PosixWrites, FailedWriteOrCopyLeavesTheOldFileAndNoTemporary) {
+    WriteText(Disk("units.dir"), "old units");
+    WriteText(Disk("restore/big.dta"), "old copy");
+    WriteText(Disk("big.dta"), std::string(100, 'x'));
+    fs::create_directories(Disk("folder.dta"));
+    const auto before = test::Snapshot(scratch.root());
+    {
+        FileSizeLimit limit(20);
+        EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes(std::string(100, 'n'))).error, EFBIG);
+        const CopyResult copy = posix.CopyFile(File("big.dta"), In(Restore(), "big.dta"));
+        EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+        EXPECT_EQ(copy.error, EFBIG);
+    }
+    EXPECT_EQ(posix.WriteFile(File("folder.dta"), AsBytes("x")).error, EISDIR);
+    EXPECT_EQ(posix.CopyFile(File("units.dir"), File("folder.dta")).outcome, CopyOutcome::Failed);
+    EXPECT_EQ(posix.WriteFile(In(Data().Sub("missing"), "x.dta"), AsBytes("x")).error, ENOENT);
+
+    EXPECT_EQ(test::Snapshot(scratch.root()), before);  // hidden files included: no temporary is left
+}
+
+TEST_F(PosixWrites, CopyFileReplacesTheTargetWithTheSourceBytesModeAndTime) {
+    WriteText(Disk("det00012.dta"), "source");
+    fs::permissions(Disk("det00012.dta"), fs::perms(0604));
+    const auto sourceTime = fs::last_write_time(Disk("det00012.dta")) - std::chrono::hours(24);
+    fs::last_write_time(Disk("det00012.dta"), sourceTime);
+    WriteText(Disk("restore/det00012.dta"), "an older, longer copy");
+
+    ASSERT_EQ(posix.CopyFile(File("det00012.dta"), In(Restore(), "det00012.dta")).outcome, CopyOutcome::Copied);
+    EXPECT_EQ(ReadText(Disk("restore/det00012.dta")), "source");
+    EXPECT_EQ(ModeOf(Disk("restore/det00012.dta")), 0604u);
+    EXPECT_EQ(fs::last_write_time(Disk("restore/det00012.dta")), sourceTime);
+    EXPECT_EQ(EntriesOf(Disk("restore")), std::vector<std::string>{"det00012.dta"});
+}
+
+TEST_F(PosixWrites, CopyFileOutcomes) {
+    WriteText(Disk("source.dta"), "source");
+    fs::create_directories(Disk("folder.dta"));
+    fs::create_directories(Disk("restore/folder.dta"));
+    struct Case {
+        const char* what;
+        FilePath source;
+        FilePath target;
+        CopyOutcome outcome;
+    };
+    const Case cases[] = {
+        {"missing source", File("missing.dta"), In(Restore(), "missing.dta"), CopyOutcome::SourceMissing},
+        {"source is a folder", File("folder.dta"), In(Restore(), "x.dta"), CopyOutcome::SourceMissing},
+        {"source folder missing", In(Data().Sub("missing"), "source.dta"), In(Restore(), "x.dta"),
+         CopyOutcome::SourceMissing},
+        {"target folder missing", File("source.dta"), In(Data().Sub("missing"), "source.dta"), CopyOutcome::Failed},
+        {"target is a folder", File("source.dta"), In(Restore(), "folder.dta"), CopyOutcome::Failed},
+        {"new target", File("SOURCE.DTA"), In(Restore(), "source.dta"), CopyOutcome::Copied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(posix.CopyFile(c.source, c.target).outcome, c.outcome) << c.what;
+    EXPECT_EQ(ReadText(Disk("restore/source.dta")), "source");
+}
+
+}  // namespace
+}  // namespace vardeck
