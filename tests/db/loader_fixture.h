@@ -59,6 +59,7 @@ public:
     }
     IoStatus Sync(const FolderPath& folder) override { return real_.Sync(folder); }
     void ForgetListings() override { real_.ForgetListings(); }
+    void RemoveLeftovers(const FolderPath& folder) override { real_.RemoveLeftovers(folder); }
 
 private:
     class FailingRead : public ReadableFile {
