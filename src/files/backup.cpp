@@ -8,15 +8,8 @@
 namespace vardeck {
 namespace {
 
-// The backup folder's name as the user reads it: "restore", "restore/units".
-std::string RelativeName(const FolderPath& folder) {
-    std::string name;
-    for (const std::string& sub : folder.folders) name += (name.empty() ? "" : "/") + sub;
-    return name;
-}
-
 void CreateBackupFolder(FileSystem& fs, const FolderPath& folder) {
-    if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + RelativeName(folder));
+    if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
 }
 
 // A file of the database folder keeps its sub-folder below the backup folder.

@@ -22,10 +22,18 @@ void RestoreFolder(FileSystem& fs, const FolderPath& from, const FolderPath& to,
 void RestoreBackup(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
     fs.ForgetListings();
+    const FolderPath folders[][2] = {
+        {backup.Folder(), backup.db.Root()},
+        {backup.UnitsFolder(), backup.db.Units()},
+        {backup.RoutesFolder(), backup.db.Routes()},
+    };
+    // Hidden temporaries that a crashed run or restore left behind go first.
+    for (const auto& [from, to] : folders) {
+        fs.RemoveLeftovers(from);
+        fs.RemoveLeftovers(to);
+    }
     std::vector<std::string> notRestored;
-    RestoreFolder(fs, backup.Folder(), backup.db.Root(), notRestored);
-    RestoreFolder(fs, backup.UnitsFolder(), backup.db.Units(), notRestored);
-    RestoreFolder(fs, backup.RoutesFolder(), backup.db.Routes(), notRestored);
+    for (const auto& [from, to] : folders) RestoreFolder(fs, from, to, notRestored);
     if (notRestored.empty()) return;
     std::string text = "Could not restore ";
     for (std::size_t i = 0; i < notRestored.size(); ++i) text += (i ? ", " : "") + notRestored[i];

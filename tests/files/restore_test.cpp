@@ -45,6 +45,15 @@ TEST_F(RestoreTest, DeletesNothingAndVisitsNoOtherFolder) {
               (TreeSnapshot{{"units.dir", {4}}, {"extra.dta", {2}}, {"units/int00012.unt", {3}}}));
 }
 
+TEST_F(RestoreTest, RemovesTemporariesThatACrashLeftBehind) {
+    const std::string leftover = std::string(PosixFileSystem::kTemporaryPrefix) + "0000000000000001";
+    build.file("restore/units.dir", {1}).file("restore/" + leftover, {2}).file("units/" + leftover, {3});
+    build.file(leftover, {4}).file(".keep", {5});
+
+    RestoreBackup(backup);
+    EXPECT_EQ(Snapshot(data()), (TreeSnapshot{{"units.dir", {1}}, {"restore/units.dir", {1}}, {".keep", {5}}}));
+}
+
 TEST_F(RestoreTest, WithoutABackupFolderRestoresNothing) {
     build.file("units.dir", {1}).route("div00001.rte", 1);
     const TreeSnapshot before = Snapshot(scratch.root());
