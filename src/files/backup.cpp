@@ -38,7 +38,8 @@ bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
 
 void BackupEachMatch(const Backup& backup, const FileMask& mask) {
     FileSystem& fs = backup.db.fs();
-    for (const std::string& name : fs.List(mask.folder, mask.pattern)) CopyFileIntoBackup(backup, In(mask.folder, name));
+    for (const std::string& name : fs.List(mask.folder, mask.pattern))
+        CopyFileIntoBackup(backup, In(mask.folder, name));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 // Copies every ordinary file of one backup folder over its namesake; the
 // names of those that could not be copied back are added to notRestored.
-void RestoreFolder(FileSystem& fs, const FolderPath& from, const FolderPath& to, std::vector<std::string>& notRestored) {
+void RestoreFolder(FileSystem& fs, const FolderPath& from, const FolderPath& to,
+                   std::vector<std::string>& notRestored) {
     for (const std::string& name : ListFiles(fs, FileMask{from, NamePattern::Glob("*")})) {
         const FilePath target = In(to, name);
         if (fs.CopyFile(In(from, name), target).outcome != CopyOutcome::Copied) notRestored.push_back(target.Display());

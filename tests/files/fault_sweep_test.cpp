@@ -22,10 +22,21 @@ struct Trial {
     }
 };
 
+// One run with call k failing (and, when fromThenOn, every call after it too).
+struct FaultedRun {
+    Trial& trial;
+    const std::vector<Call>& calls;  // those of the run without faults
+    std::size_t k;
+    bool fromThenOn;
+    std::string failure;  // the text it raised, or ""
+
+    const Call& failed() const { return calls[k - 1]; }
+    bool Failed(std::size_t call) const { return call == k || (fromThenOn && call > k); }
+};
+
 using Setup = std::function<void(Trial&)>;
 using Operation = std::function<void(Trial&)>;
-using Check = std::function<void(Trial&, std::size_t k, const std::vector<Call>& calls, FaultFileSystem::Span span,
-                                 const std::string& failure)>;
+using Check = std::function<void(const FaultedRun&)>;
 
 // Runs the operation once to learn its calls, then again on a fresh folder for
 // every call k, every fault that call can meet, with only call k failing and
@@ -49,7 +60,7 @@ void ForEveryFault(const Setup& setup, const Operation& operation, const Check& 
                 setup(trial);
                 trial.fs.FailCall(k, fault, span);
                 const std::string failure = FailureText([&] { operation(trial); });
-                check(trial, k, calls, span, failure);
+                check(FaultedRun{trial, calls, k, span == FaultFileSystem::Span::FromThisCallOn, failure});
             }
         }
     }
@@ -74,9 +85,9 @@ TEST(FaultSweep, ListsAndBlocksFailWithTheirTextAndLeaveTheFileWhole) {
     };
     for (const auto& c : cases) {
         ForEveryFault([&](Trial& t) { t.build.file("cfg00001.dta", before); }, c.run,
-                      [&](Trial& t, std::size_t, const std::vector<Call>&, FaultFileSystem::Span, const std::string& failure) {
-                          EXPECT_EQ(failure, c.text);
-                          EXPECT_EQ(Snapshot(t.scratch.root()), (TreeSnapshot{{"data/cfg00001.dta", before}}));
+                      [&](const FaultedRun& run) {
+                          EXPECT_EQ(run.failure, c.text);
+                          EXPECT_EQ(Snapshot(run.trial.scratch.root()), (TreeSnapshot{{"data/cfg00001.dta", before}}));
                       });
     }
 }
@@ -94,16 +105,12 @@ TEST(FaultSweep, ABackupStopsAtTheFirstFailure) {
         BackupUnitFiles(t.backup, names::UnitPhaseFiles(t.db, "0012"));
         BackupRouteFile(t.backup, In(t.db.Routes(), "div00001.rte"));
     };
-    ForEveryFault(setup, backUp,
-                  [](Trial& t, std::size_t k, const std::vector<Call>& calls, FaultFileSystem::Span,
-                     const std::string& failure) {
-                      const Call& failed = calls[k - 1];
-                      const std::string text = failed.kind == CallKind::CreateFolder
-                                                   ? "Cannot create the backup folder " + failed.path
-                                                   : "Cannot back up " + failed.path;
-                      EXPECT_EQ(failure, text);
-                      EXPECT_EQ(t.fs.CallCount(), k);
-                  });
+    ForEveryFault(setup, backUp, [](const FaultedRun& run) {
+        const Call& failed = run.failed();
+        EXPECT_EQ(run.failure, failed.kind == CallKind::CreateFolder ? "Cannot create the backup folder " + failed.path
+                                                                    : "Cannot back up " + failed.path);
+        EXPECT_EQ(run.trial.fs.CallCount(), run.k);
+    });
 }
 
 // Every file is tried; the text names exactly those that were not copied back,
@@ -115,19 +122,16 @@ TEST(FaultSweep, ARestoreTriesEveryFileAndNamesTheFailedOnes) {
         t.build.file("restore/units.dir", {2}).file("restore/hist.dir", {2}).file("restore/units/int00012.unt", {2});
         t.build.file("restore/divr/div00001.rte", {2});
     };
-    ForEveryFault(setup, [](Trial& t) { RestoreBackup(t.backup); },
-                  [](Trial& t, std::size_t k, const std::vector<Call>& calls, FaultFileSystem::Span span,
-                     const std::string& failure) {
-                      std::string named;
-                      for (std::size_t j = 1; j <= calls.size(); ++j) {
-                          if (calls[j - 1].kind != CallKind::CopyFile) continue;
-                          const bool failed = j == k || (span == FaultFileSystem::Span::FromThisCallOn && j > k);
-                          const std::string& target = calls[j - 1].destination;
-                          if (failed) named += (named.empty() ? "" : ", ") + target;
-                          EXPECT_EQ(ReadBytes(t.PathOf(target)), failed ? Bytes{1} : Bytes{2}) << target;
-                      }
-                      EXPECT_EQ(failure, "Could not restore " + named);
-                  });
+    ForEveryFault(setup, [](Trial& t) { RestoreBackup(t.backup); }, [](const FaultedRun& run) {
+        std::string named;
+        for (std::size_t j = 1; j <= run.calls.size(); ++j) {
+            if (run.calls[j - 1].kind != CallKind::CopyFile) continue;
+            const std::string& target = run.calls[j - 1].destination;
+            if (run.Failed(j)) named += (named.empty() ? "" : ", ") + target;
+            EXPECT_EQ(ReadBytes(run.trial.PathOf(target)), run.Failed(j) ? Bytes{1} : Bytes{2}) << target;
+        }
+        EXPECT_EQ(run.failure, "Could not restore " + named);
+    });
 }
 
 }  // namespace
