@@ -1,0 +1,91 @@
+#include "app/check_list_box.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include <QByteArray>
+#include <QResizeEvent>
+
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+bool SortsBeforeIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(FoldAscii(x)) < static_cast<unsigned char>(FoldAscii(y));
+    });
+}
+
+}  // namespace
+
+CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
+    setFlow(QListView::TopToBottom);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FitColumns();
+}
+
+void CheckListBox::Fill(const StringList& codes) {
+    std::vector<std::string> sorted(codes.begin(), codes.end());
+    std::stable_sort(sorted.begin(), sorted.end(), SortsBeforeIgnoringCase);
+
+    setUpdatesEnabled(false);
+    clear();
+    for (const std::string& code : sorted) {
+        auto* item = new QListWidgetItem(ReadableCode(code));
+        item->setData(kCodeRole, QByteArray::fromStdString(code));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);  // gives the item its tick box
+        addItem(item);
+    }
+    setUpdatesEnabled(true);
+}
+
+void CheckListBox::TickMatching(const StringList& codes) {
+    std::unordered_map<std::string, int> firstRow;
+    for (int row = count() - 1; row >= 0; --row) firstRow[FoldCase(CodeOf(*item(row)))] = row;
+    for (const std::string& code : codes) {
+        auto found = firstRow.find(FoldCase(code));
+        if (found != firstRow.end()) item(found->second)->setCheckState(Qt::Checked);
+    }
+}
+
+void CheckListBox::SetAllTicked(bool ticked) {
+    for (int row = 0; row < count(); ++row) item(row)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+StringList CheckListBox::TickedCodes() const {
+    StringList ticked;
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->checkState() == Qt::Checked) ticked.Add(CodeOf(*item(row)));
+    return ticked;
+}
+
+std::string CheckListBox::CodeOf(const QListWidgetItem& item) { return item.data(kCodeRole).toByteArray().toStdString(); }
+
+void CheckListBox::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    FitColumns();
+}
+
+void CheckListBox::FitColumns() { setGridSize(QSize(std::max(1, viewport()->width() / kColumns), kItemHeight)); }
+
+QString ReadableCode(std::string_view code) {
+    QString shown;
+    for (char c : code) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool printable = (byte >= 0x20 && byte < 0x7f) || byte >= 0xa0;
+        if (printable)
+            shown += QChar(byte);
+        else
+            shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+}  // namespace vardeck

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QListWidget>
+#include <QString>
+
+#include "db/string_list.h"
+
+namespace vardeck {
+
+// The multi-column check list of unit codes: items flow down, then across
+// eight columns of equal width, sorted ascending without regard to letter
+// case. Each item keeps the code's exact bytes; its text is only for reading.
+class CheckListBox : public QListWidget {
+public:
+    static constexpr int kColumns = 8;
+    static constexpr int kItemHeight = 13;
+    static constexpr int kCodeRole = Qt::UserRole;
+
+    explicit CheckListBox(QWidget* parent);
+
+    // Replaces the items by the codes, sorted, none ticked.
+    void Fill(const StringList& codes);
+    // Ticks, for each code, the first item equal to it without regard to
+    // letter case. Codes that match no item are passed over; nothing is unticked.
+    void TickMatching(const StringList& codes);
+    void SetAllTicked(bool ticked);
+    // The codes of the ticked items, first item to last.
+    StringList TickedCodes() const;
+
+    static std::string CodeOf(const QListWidgetItem& item);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FitColumns();
+};
+
+// A code as the list shows it: printable characters as they are (Latin-1),
+// others such as zero bytes as "\xNN".
+QString ReadableCode(std::string_view code);
+
+}  // namespace vardeck

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QMainWindow>
+
+#include "app/user_dialogs.h"
+#include "deletion/workspace.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QShowEvent;
+class QStatusBar;
+
+namespace vardeck {
+
+class CheckListBox;
+
+// The main window: the check list of units, the status panel and the menu
+// bar, which only ever shows the commands the current state allows. The
+// window wires its controls to the core; every handler runs on the UI thread
+// to its end, without processing events.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    TForm1(Workspace& ws, UserDialogs& dialogs, QWidget* parent = nullptr);
+
+    // The handlers, named after their controls and events. They may throw;
+    // the menu and the first show run them through the default error handler.
+    void FormCreate();
+    void FormShow();
+    void DataBase1Click();
+    void None1Click();
+    void All1Click();
+    void SelectUnits1Click();
+    void Restore1Click();
+
+    QString StatusText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildMenu();
+    QAction* AddMenuCommand(const char* name, const char* caption, void (TForm1::*handler)());
+    void RunGuarded(void (TForm1::*handler)());
+    void SetStatus(const char* text);
+
+    Workspace& ws_;
+    UserDialogs& dialogs_;
+    bool DatabaseLoaded = false;
+    bool shownBefore_ = false;
+
+    CheckListBox* CB;
+    QStatusBar* SB1;
+    QLabel* SB1Panel;
+    QMenuBar* MainMenu1;
+    QAction* DataBase1;
+    QAction* SelectUnits1;
+    QMenu* CheckAll1Menu;
+    QAction* CheckAll1;
+    QAction* None1;
+    QAction* All1;
+    QAction* Restore1;
+};
+
+}  // namespace vardeck

@@ -1,0 +1,18 @@
+#include "app/window_program.h"
+
+namespace vardeck {
+
+std::optional<StringList> SelectionFromArguments(int argc, const char* const* argv) {
+    if (argc <= 1) return std::nullopt;
+    StringList selection;
+    for (int i = 1; i < argc; ++i) selection.Add(argv[i]);
+    return selection;
+}
+
+WindowProgram::WindowProgram(std::optional<StringList> selection, const std::filesystem::path& startFolder)
+    : ws_(fs_, messages_, startFolder) {
+    ws_.Selection = std::move(selection);
+    form1_ = std::make_unique<TForm1>(ws_, dialogs_);
+}
+
+}  // namespace vardeck

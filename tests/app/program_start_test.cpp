@@ -1,0 +1,196 @@
+// The window as the program starts it: its controls, the first show with and
+// without a database, and the units ticked in advance.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "app/window_program.h"
+#include "support/bytes.h"
+#include "window_harness.h"
+
+namespace vardeck::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(ProgramStart, EveryArgumentIsACodeUnalteredAndNoneLeavesTheSelectionAbsent) {
+    const char* none[] = {"vardeck-delete"};
+    EXPECT_FALSE(SelectionFromArguments(1, none).has_value());
+
+    const char* some[] = {"vardeck-delete", " 12", "ab7c", "ab7c", "--help", ""};
+    EXPECT_EQ(SelectionFromArguments(6, some), (StringList{" 12", "ab7c", "ab7c", "--help", ""}));
+}
+
+TEST(MainWindow, IsBuiltWithTheControlsAndSettingsOfItsDefinition) {
+    ScratchFolder scratch;
+    WindowHarness window(scratch.data());
+    TForm1& form = *window.form;
+
+    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.windowTitle(), "Vardeck Zelmora -Delete intersections");
+    EXPECT_EQ(form.pos(), QPoint(136, 182));
+    EXPECT_EQ(form.size(), QSize(446, 407));
+    EXPECT_EQ(form.font().pointSize(), 8);
+    EXPECT_EQ(form.centralWidget(), &window.List());
+    EXPECT_EQ(form.statusBar()->objectName(), "SB1");
+    EXPECT_EQ(form.menuBar()->objectName(), "MainMenu1");
+
+    // Left to right on the bar, none shown before the first show.
+    Texts names;
+    for (QAction* action : form.menuBar()->actions()) names.push_back(action->objectName().toStdString());
+    EXPECT_EQ(names, (Texts{"DataBase1", "SelectUnits1", "CheckAll1", "Restore1"}));
+    EXPECT_EQ(window.VisibleMenu(), Texts{});
+    EXPECT_TRUE(window.Action("SelectUnits1").isChecked());
+    Texts dropDown;
+    for (QAction* action : window.Action("CheckAll1").menu()->actions()) dropDown.push_back(action->text().toStdString());
+    EXPECT_EQ(dropDown, (Texts{"None", "All"}));
+
+    for (QAction* action : form.findChildren<QAction*>()) {
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
+        EXPECT_FALSE(action->text().contains('&')) << action->objectName().toStdString();
+    }
+    EXPECT_TRUE(window.List().isVisibleTo(&form));
+    EXPECT_EQ(window.List().count(), 0);
+    EXPECT_EQ(window.Status(), "");
+}
+
+TEST(FirstShow, WithoutUnitsDirOffersOnlyDataBaseAndTicksNothing) {
+    ScratchFolder scratch;
+    WindowHarness window(scratch.data(), StringList{"0012"});
+    window.Show();
+
+    EXPECT_EQ(window.VisibleMenu(), Texts{"DataBase"});
+    EXPECT_EQ(window.List().count(), 0);
+    EXPECT_EQ(window.Status(), "");
+    EXPECT_TRUE(window.dialogs.messages.empty());
+    EXPECT_TRUE(window.dialogs.errors.empty());
+}
+
+TEST(FirstShow, LoadsTheDatabaseAndListsTheUnitsInServiceSortedIgnoringCase) {
+    ScratchFolder scratch;
+    DatabaseBuilder(scratch.data())
+        .units({{"b001", "0001"}, {"AB12", "0001"}, {"0040", "0000"}, {"a002", "1111"}, {"ab12", "0001"}, {"0003", "0001"}})
+        .structs({})
+        .dets({})
+        .links({});
+    WindowHarness window(scratch.data());
+    window.Show();
+
+    EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
+    // Equal but for letter case: units.dir order.
+    EXPECT_EQ(window.ItemTexts(), (Texts{"0003", "a002", "AB12", "ab12", "b001"}));
+    EXPECT_EQ(window.TickedCodes(), Texts{});
+    EXPECT_EQ(window.Status(), "");
+    EXPECT_TRUE(window.dialogs.errors.empty());
+}
+
+TEST(FirstShow, TicksTheFirstItemEqualToEachAdvanceCodeIgnoringCase) {
+    struct Case {
+        const char* what;
+        std::optional<StringList> selection;
+        Texts ticked;
+    };
+    const Case cases[] = {
+        {"no argument", std::nullopt, {}},
+        {"a listed unit", StringList{"0012"}, {"0012"}},
+        {"other letter case", StringList{"AB7c"}, {"ab7C"}},
+        {"part of a code", StringList{"12", "001"}, {}},
+        {"a unit not in service", StringList{"0040"}, {}},
+        {"a code twice, in list order", StringList{"0012", "0003", "0012"}, {"0003", "0012"}},
+    };
+    ScratchFolder scratch;
+    WriteSmallDatabase(scratch.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowHarness window(scratch.data(), c.selection);
+        window.Show();
+        EXPECT_EQ(window.TickedCodes(), c.ticked);
+        EXPECT_TRUE(window.dialogs.messages.empty());
+    }
+}
+
+TEST(FirstShow, RunsOnceSoShowingAgainDoesNotTickAgain) {
+    ScratchFolder scratch;
+    WriteSmallDatabase(scratch.data());
+    WindowHarness window(scratch.data(), StringList{"0012"});
+    window.Show();
+    window.Choose("None1");
+    window.form->hide();
+    window.Show();
+    EXPECT_EQ(window.TickedCodes(), Texts{});
+}
+
+TEST(FirstShow, ALoadingFailureIsReportedAndLeavesTheMenuBarEmpty) {
+    ScratchFolder scratch;
+    WriteSmallDatabase(scratch.data());
+    WriteBytes(scratch.data() / "units.dir", CountedFile(16, Text("0012")));  // shorter than it says
+    WindowHarness window(scratch.data(), StringList{"0012"});
+    window.Show();
+
+    EXPECT_EQ(window.dialogs.errors, Texts{"Units.dir."});
+    EXPECT_EQ(window.VisibleMenu(), Texts{});
+    EXPECT_EQ(window.List().count(), 0);
+    EXPECT_TRUE(window.form->isVisible());
+}
+
+TEST(FirstShow, AFileTheLoadCannotOpenIsToldInAPlainBoxAndTheLoadGoesOn) {
+    ScratchFolder scratch;
+    WriteSmallDatabase(scratch.data());
+    FileLock otherProcess(scratch.data() / "det00012.dta");
+    WindowHarness window(scratch.data());
+    window.Show();
+
+    EXPECT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(window.dialogs.errors.empty());
+    EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
+}
+
+TEST(CheckList, ShowsCodesWithUnprintableBytesReadablyAndKeepsTheirBytes) {
+    const std::string zeroes("0\0\x01Z", 4);
+    const std::string latin1("\xe9t\xe9\x7f", 4);
+    ScratchFolder scratch;
+    DatabaseBuilder(scratch.data()).units({{zeroes, "0001"}, {latin1, "0001"}}).structs({}).dets({}).links({});
+    WindowHarness window(scratch.data());
+    window.Show();
+    window.Choose("All1");
+
+    EXPECT_EQ(window.ItemTexts(), (Texts{"0\\x00\\x01Z", "\u00e9t\u00e9\\x7f"}));
+    EXPECT_EQ(window.TickedCodes(), (Texts{zeroes, latin1}));
+}
+
+TEST(CheckList, NoneAndAllUntickAndTickEveryItem) {
+    ScratchFolder scratch;
+    WriteSmallDatabase(scratch.data());
+    WindowHarness window(scratch.data(), StringList{"ab7c"});
+    window.Show();
+
+    window.Choose("All1");
+    EXPECT_EQ(window.TickedCodes(), (Texts{"0003", "0012", "ab7C"}));
+    window.Choose("None1");
+    EXPECT_EQ(window.TickedCodes(), Texts{});
+    EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
+}
+
+TEST(CheckList, LaysItemsOutInEightEqualColumnsFlowingDown) {
+    ScratchFolder scratch;
+    WindowHarness window(scratch.data());
+    CheckListBox& list = window.List();
+    window.Show();
+    StringList codes;
+    for (int i = 0; i < 100; ++i) codes.Add(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+    list.Fill(codes);
+
+    EXPECT_EQ(list.flow(), QListView::TopToBottom);
+    EXPECT_TRUE(list.isWrapping());
+    EXPECT_EQ(list.gridSize(), QSize(list.viewport()->width() / 8, 13));
+    const QRect first = list.visualItemRect(list.item(0));
+    EXPECT_EQ(list.visualItemRect(list.item(1)).top(), first.top() + 13);
+    window.form->resize(800, 407);
+    EXPECT_EQ(list.gridSize().width(), list.viewport()->width() / 8);
+}
+
+}  // namespace
+}  // namespace vardeck::test

@@ -1,0 +1,114 @@
+#include "window_harness.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMenuBar>
+#include <QWindow>
+
+namespace vardeck::test {
+
+std::filesystem::path ScriptedDialogs::ChooseFolder(const std::filesystem::path& start) {
+    folderDialogStarts.push_back(start);
+    if (chosenFolders.empty()) return start;
+    std::filesystem::path chosen = chosenFolders.front();
+    chosenFolders.pop_front();
+    return chosen;
+}
+
+IoStatus ObservedFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
+    if (onFileAccess) onFileAccess();
+    return PosixFileSystem::Open(file, mode, opened);
+}
+
+CopyResult ObservedFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+    if (onFileAccess) onFileAccess();
+    return PosixFileSystem::CopyFile(source, target);
+}
+
+WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
+    : ws(fs, messages, startFolder) {
+    ws.Selection = std::move(selection);
+    form = std::make_unique<TForm1>(ws, dialogs);
+}
+
+void WindowHarness::Show() {
+    form->show();
+    // As on a desktop, the window is on the screen before the user chooses a command.
+    QDeadlineTimer deadline(5000);
+    while (!form->windowHandle()->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void WindowHarness::Choose(const char* actionName) {
+    QAction& action = Action(actionName);
+    bool offered = action.isVisible() && action.isEnabled();
+    // An entry of the drop-down is offered only while "Check" is on the bar.
+    if (!form->menuBar()->actions().contains(&action)) offered = offered && Action("CheckAll1").isVisible();
+    if (!offered) {
+        ADD_FAILURE() << "the menu does not offer " << actionName;
+        return;
+    }
+    action.trigger();
+}
+
+QAction& WindowHarness::Action(const char* name) const {
+    auto* action = form->findChild<QAction*>(QString::fromLatin1(name));
+    if (!action) throw std::runtime_error(std::string("no action ") + name);
+    return *action;
+}
+
+std::vector<std::string> WindowHarness::VisibleMenu() const {
+    std::vector<std::string> captions;
+    for (QAction* action : form->menuBar()->actions())
+        if (action->isVisible()) captions.push_back(action->text().toStdString());
+    return captions;
+}
+
+CheckListBox& WindowHarness::List() const {
+    auto* list = form->findChild<CheckListBox*>(QStringLiteral("CB"));
+    if (!list) throw std::runtime_error("no check list CB");
+    return *list;
+}
+
+std::vector<std::string> WindowHarness::ItemTexts() const {
+    std::vector<std::string> texts;
+    for (int row = 0; row < List().count(); ++row) texts.push_back(List().item(row)->text().toStdString());
+    return texts;
+}
+
+std::vector<std::string> WindowHarness::TickedCodes() const { return List().TickedCodes().Items(); }
+
+std::string WindowHarness::Status() const { return form->StatusText().toStdString(); }
+
+FileLock::FileLock(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error("cannot lock " + file.string());
+}
+
+FileLock::~FileLock() { ::close(fd_); }
+
+void WriteSmallDatabase(const std::filesystem::path& data) {
+    DatabaseBuilder(data)
+        .units({{"0012", "0001"}, {"ab7C", "0001"}, {"0040", "0000"}, {"0003", "0001"}})
+        .structs({"0012", "ab7C", "0040", "0003"})
+        .dets({12, 7})
+        .detector(12, "0012")
+        .detector(7, "ab7C")
+        .links({5})
+        .link(5, "0012")
+        .file("units/int00012.unt", Text("unit 12"));
+}
+
+TreeSnapshot WithoutBackup(TreeSnapshot snapshot) {
+    std::erase_if(snapshot, [](const auto& entry) { return entry.first.starts_with("restore/"); });
+    return snapshot;
+}
+
+}  // namespace vardeck::test

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+
+#include "app/check_list_box.h"
+#include "app/main_window.h"
+#include "app/user_dialogs.h"
+#include "deletion/workspace.h"
+#include "platform/posix_file_system.h"
+#include "support/database_builder.h"
+
+namespace vardeck::test {
+
+// Answers the window's dialogs without blocking and keeps what it was shown.
+class ScriptedDialogs : public UserDialogs {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    // Gives the next queued folder, or `start` as a cancel does when none is queued.
+    std::filesystem::path ChooseFolder(const std::filesystem::path& start) override;
+
+    std::vector<std::string> messages;
+    std::vector<std::string> errors;
+    std::vector<std::filesystem::path> folderDialogStarts;
+    std::deque<std::filesystem::path> chosenFolders;
+};
+
+// The real file system, letting the test look at the window whenever a file
+// is opened or copied, which is in the middle of a load, a run or a restore.
+class ObservedFileSystem : public PosixFileSystem {
+public:
+    IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+
+    std::function<void()> onFileAccess;
+};
+
+// One Form1 over a workspace on a real folder, as the program builds it.
+class WindowHarness {
+public:
+    explicit WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection = {});
+
+    // Shows the window; its first show runs FormShow.
+    void Show();
+    // Chooses a menu command as the user would; fails the test when the menu
+    // does not offer it at the moment.
+    void Choose(const char* actionName);
+
+    QAction& Action(const char* name) const;
+    // Captions of the top-level menu items on the bar, left to right.
+    std::vector<std::string> VisibleMenu() const;
+    CheckListBox& List() const;
+    std::vector<std::string> ItemTexts() const;
+    std::vector<std::string> TickedCodes() const;
+    std::string Status() const;
+
+    ScriptedDialogs dialogs;
+    ObservedFileSystem fs;
+    DialogMessageSink messages{dialogs};
+    Workspace ws;
+    std::unique_ptr<TForm1> form;
+};
+
+// Holds a lock on a file as another process would, until destroyed.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Units 0012, ab7C and 0003 in service and 0040 out of service, in that file
+// order; detector 12 and link 5 of 0012, detector 7 of ab7C; the unit file of 0012.
+void WriteSmallDatabase(const std::filesystem::path& data);
+
+// The files of a database folder without its backup folder.
+TreeSnapshot WithoutBackup(TreeSnapshot snapshot);
+
+}  // namespace vardeck::test
