@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vardeck::test {
+
+struct ToolRun {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> ErrLines() const;
+    nlohmann::json Json() const { return nlohmann::json::parse(out); }
+};
+
+// Runs the built vardeck-delete-cli with the arguments, in the working folder
+// when one is given, and waits for it.
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder = {});
+
+}  // namespace vardeck::test
