@@ -104,10 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(slot || expected.mayFail, "a member file that holds its byte count and codes gives a list");
         Require(!slot || !expected.mustFail, "a member file that cannot be opened gives no list");
         if (!slot) {
-            Require(message < sink.messages.size() && sink.messages[message].starts_with("rdsects.") &&
-                        sink.messages[message].size() > 8,
-                    "a member file that cannot be read shows \"rdsects.\" followed by the failure's text");
-            ++message;
+            const std::string shown = message < sink.messages.size() ? sink.messages[message++] : "";
+            if (expected.mustFail)
+                Require(shown == "rdsects.Cannot open file " + names::SectionMemberFile(db, section).leaf,
+                        "a member file that cannot be opened shows \"rdsects.\" and the open failure naming it");
+            else
+                Require(shown.starts_with("rdsects.") && shown.size() > 8,
+                        "a member file that cannot be read shows \"rdsects.\" followed by the failure's text");
             continue;
         }
         Require(slot->Items() == expected.members,
