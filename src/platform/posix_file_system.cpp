@@ -69,9 +69,14 @@ private:
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-int TryLock(int fd) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+int TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+// Gives the new file the owner and permission bits of the file it stands in
+// for, so the traffic system's own account can still write it after a run as
+// root. The owner is kept where the process may set it; the mode always.
+int TakeOwnerAndMode(int fd, const struct stat& like) {
+    if (like.st_uid != geteuid() || like.st_gid != getegid()) (void)fchown(fd, like.st_uid, like.st_gid);
+    return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -100,19 +105,14 @@ int CopyContent(int from, int to) {
     }
 }
 
-// Closes an open target (and so releases its lock) once the replace is done.
-struct TargetGuard {
-    Descriptor fd;
-};
-
 // A regular file that exists at the target must not be held by another
 // process while it is replaced; the lock is kept until the rename is done. A
 // symlink or other entry is replaced, never written through.
-int GuardTarget(const struct stat& st, bool exists, const std::string& path, TargetGuard* guard) {
+int GuardTarget(const struct stat& st, bool exists, const std::string& path, Descriptor* held) {
     if (!exists || !S_ISREG(st.st_mode)) return exists && S_ISDIR(st.st_mode) ? EISDIR : 0;
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == EACCES || errno == ENOENT ? 0 : errno;
-    guard->fd = Descriptor(fd);
+    *held = Descriptor(fd);
     return TryLock(fd);
 }
 
@@ -235,7 +235,7 @@ IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     if (!folder) return {ENOENT};
     if (IsUnsafeComponent(file.leaf)) return {EINVAL};
     const Entry target = LookUp(*folder, file.leaf);
-    TargetGuard old;
+    Descriptor old;
     if (int error = GuardTarget(target.st, target.exists, target.path, &old)) return {error};
 
     std::string temporary;
@@ -243,7 +243,7 @@ IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     if (fd < 0) return {-fd};
     Descriptor out(fd);
     int error = 0;
-    if (target.exists && S_ISREG(target.st.st_mode) && fchmod(fd, target.st.st_mode & 07777) != 0) error = errno;
+    if (target.exists && S_ISREG(target.st.st_mode)) error = TakeOwnerAndMode(fd, target.st);
     if (!error) error = WriteAll(fd, data.data(), data.size());
     if (!error && fsync(fd) != 0) error = errno;
     if (!error) error = out.Close();
@@ -275,7 +275,7 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
     if (!targetFolder) return {CopyOutcome::Failed, ENOENT};
     if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
     const Entry existing = LookUp(*targetFolder, target.leaf);
-    TargetGuard old;
+    Descriptor old;
     if (int error = GuardTarget(existing.st, existing.exists, existing.path, &old)) return {CopyOutcome::Failed, error};
 
     std::string temporary;
@@ -283,7 +283,7 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
     if (fd < 0) return {CopyOutcome::Failed, -fd};
     Descriptor out(fd);
     int error = CopyContent(in, fd);
-    if (!error && fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+    if (!error) error = TakeOwnerAndMode(fd, st);
     if (!error) {
         const timespec times[2] = {st.st_atim, st.st_mtim};
         if (futimens(fd, times) != 0) error = errno;

@@ -47,6 +47,23 @@ mode_t ModeOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
+// The owner a file of the traffic system's own account has; only root can give it.
+constexpr uid_t kOtherOwner = 4321;
+
+uid_t OwnerOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    return st.st_uid;
+}
+
+void GiveToOtherOwner(const fs::path& path) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), kOtherOwner, kOtherOwner), 0);
+    }
+}
+
+uid_t ExpectedOwner() { return geteuid() == 0 ? kOtherOwner : geteuid(); }
+
 class PosixWrites : public ::testing::Test {
 protected:
     PosixWrites() { fs::create_directories(Disk("restore")); }
@@ -104,13 +121,15 @@ TEST_F(PosixWrites, ExclusiveOpenHoldsTheFileUntilClosed) {
     EXPECT_TRUE(CanLock(Disk("dets.dir")));
 }
 
-TEST_F(PosixWrites, WriteFileReplacesContentAndKeepsPermissionBits) {
+TEST_F(PosixWrites, WriteFileReplacesContentAndKeepsOwnerAndPermissionBits) {
     WriteText(Disk("units.dir"), "a much longer old content");
+    GiveToOtherOwner(Disk("units.dir"));
     fs::permissions(Disk("units.dir"), fs::perms(0640));
 
     ASSERT_TRUE(posix.WriteFile(File("units.dir"), AsBytes("new")).ok());
     EXPECT_EQ(ReadText(Disk("units.dir")), "new");
     EXPECT_EQ(ModeOf(Disk("units.dir")), 0640u);
+    EXPECT_EQ(OwnerOf(Disk("units.dir")), ExpectedOwner());
     ASSERT_TRUE(posix.WriteFile(File("empty.lst"), {}).ok());
     EXPECT_EQ(ReadText(Disk("empty.lst")), "");
     EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"empty.lst", "restore", "units.dir"}));
@@ -136,8 +155,9 @@ TEST_F(PosixWrites, FailedWriteOrCopyLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(test::Snapshot(scratch.root()), before);  // hidden files included: no temporary is left
 }
 
-TEST_F(PosixWrites, CopyFileReplacesTheTargetWithTheSourceBytesModeAndTime) {
+TEST_F(PosixWrites, CopyFileReplacesTheTargetWithTheSourceBytesOwnerModeAndTime) {
     WriteText(Disk("det00012.dta"), "source");
+    GiveToOtherOwner(Disk("det00012.dta"));
     fs::permissions(Disk("det00012.dta"), fs::perms(0604));
     const auto sourceTime = fs::last_write_time(Disk("det00012.dta")) - std::chrono::hours(24);
     fs::last_write_time(Disk("det00012.dta"), sourceTime);
@@ -146,6 +166,7 @@ TEST_F(PosixWrites, CopyFileReplacesTheTargetWithTheSourceBytesModeAndTime) {
     ASSERT_EQ(posix.CopyFile(File("det00012.dta"), In(Restore(), "det00012.dta")).outcome, CopyOutcome::Copied);
     EXPECT_EQ(ReadText(Disk("restore/det00012.dta")), "source");
     EXPECT_EQ(ModeOf(Disk("restore/det00012.dta")), 0604u);
+    EXPECT_EQ(OwnerOf(Disk("restore/det00012.dta")), ExpectedOwner());
     EXPECT_EQ(fs::last_write_time(Disk("restore/det00012.dta")), sourceTime);
     EXPECT_EQ(EntriesOf(Disk("restore")), std::vector<std::string>{"det00012.dta"});
 }
