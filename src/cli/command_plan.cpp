@@ -21,6 +21,7 @@ namespace {
 struct PlanOptions {
     std::string folder = ".";
     bool json = false;
+    bool everyFile = false;
     std::vector<std::string> codes;
 };
 
@@ -49,7 +50,7 @@ int RunPlan(const PlanOptions& options) {
     if (options.json)
         std::cout << PlanJson(plan).dump(2) << '\n';
     else
-        PrintPlan(std::cout, plan);
+        PrintPlan(std::cout, plan, options.everyFile);
     return plan.stopsWith ? kFailed : kSuccess;
 }
 
@@ -61,7 +62,8 @@ void AddPlanCommand(CLI::App& tool, int& exitStatus) {
         "plan", "Show everything `delete` with the same codes would do, touching nothing "
                 "(exit 0 when it would complete, 1 when it would stop half-way)");
     AddDatabaseOption(*command, options->folder);
-    command->add_flag("--json", options->json, "Print a JSON object");
+    command->add_flag("--json", options->json, "Print a JSON object (it names every file)");
+    command->add_flag("--files", options->everyFile, "Name every file copied into the backup and every file deleted");
     AddCodeArguments(*command, options->codes);
     command->callback([options, &exitStatus] { exitStatus = RunPlan(*options); });
 }

@@ -55,7 +55,7 @@ std::vector<std::string> NumberTexts(const std::vector<int>& numbers) {
 
 }  // namespace
 
-void PrintPlan(std::ostream& out, const Plan& plan) {
+void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile) {
     out << "Deleting " << plan.units.Count() << (plan.units.Count() == 1 ? " unit" : " units") << " from "
         << Printable(plan.database) << " would:\n";
     PrintItems(out, "delete the units", Printables(plan.units));
@@ -68,8 +68,13 @@ void PrintPlan(std::ostream& out, const Plan& plan) {
     PrintItems(out, "drop the history records", HistoryTexts(plan));
     PrintItems(out, "clear the time-of-day slots", NumberTexts(plan.clearedSlots));
     PrintItems(out, "delete the route files", Printables(plan.routeFilesDeleted));
-    PrintItems(out, "copy into the backup", Printables(plan.backupCopies));
-    PrintItems(out, "delete the files", Printables(plan.filesDeleted));
+    if (everyFile) {
+        PrintItems(out, "copy into the backup", Printables(plan.backupCopies));
+        PrintItems(out, "delete the files", Printables(plan.filesDeleted));
+    } else {
+        out << "copy " << plan.backupCopies.size() << " files into the backup and delete " << plan.filesDeleted.size()
+            << " files (--files names them)\n";
+    }
     PrintItems(out, "rewrite the files", Printables(plan.filesWritten));
     for (const auto& message : plan.messages) out << "and show the message: " << Printable(message) << '\n';
     if (!plan.stopsWith) {
@@ -78,7 +83,7 @@ void PrintPlan(std::ostream& out, const Plan& plan) {
     }
     out << "and then stop half-way, with: " << Printable(*plan.stopsWith) << '\n';
     if (!plan.otherProblems.empty()) {
-        out << "Also in the folder, and able to stop this run:\n";
+        out << "What in the folder can stop this run (it stops at the first it meets):\n";
         PrintProblems(out, plan.otherProblems);
     }
 }

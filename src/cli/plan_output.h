@@ -8,7 +8,9 @@
 
 namespace vardeck::cli {
 
-void PrintPlan(std::ostream& out, const Plan& plan);
+// Every unit, detector, link, section, list, record, slot and route file by
+// name; the files copied and deleted by count only, unless `everyFile`.
+void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile);
 nlohmann::json PlanJson(const Plan& plan);
 
 }  // namespace vardeck::cli
