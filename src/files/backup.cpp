@@ -1,6 +1,8 @@
 #include "files/backup.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "db/failure.h"
 #include "platform/text_case.h"
@@ -32,8 +34,21 @@ bool CopyIntoBackup(FileSystem& fs, const FilePath& source, const FilePath& copy
     throw Failure("Cannot back up " + source.Display());
 }
 
+// The name the file actually bears, which may differ in letter case from the
+// name asked for: the copy must bear it too, or a restore of a deleted file
+// would bring it back under another name.
+std::string ActualLeaf(FileSystem& fs, const FilePath& file) {
+    NamePattern sameName;
+    sameName.Literal(file.leaf);
+    const std::vector<std::string> found = fs.List(file.folder, sameName);
+    if (found.empty() || std::find(found.begin(), found.end(), file.leaf) != found.end()) return file.leaf;
+    return found.front();
+}
+
 bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
-    return CopyIntoBackup(backup.db.fs(), file, CopyInBackup(backup, file));
+    FilePath copy = CopyInBackup(backup, file);
+    copy.leaf = ActualLeaf(backup.db.fs(), file);
+    return CopyIntoBackup(backup.db.fs(), file, copy);
 }
 
 void BackupEachMatch(const Backup& backup, const FileMask& mask) {
