@@ -82,6 +82,11 @@ void RunDeletion(const StringList& selection, Workspace& ws) {
     FileSystem& fs = ws.fs();
     // Listings are kept for one command only: the folder may have changed since the last.
     fs.ForgetListings();
+    // Temporary files a crash may have left where this run writes.
+    const Backup backup = ws.backup();
+    for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(), backup.Folder(),
+                                     backup.UnitsFolder(), backup.RoutesFolder()})
+        fs.RemoveLeftovers(folder);
 
     BackUpBeforeDeleting(selection, ws);
     DeleteOwnFiles(selection, ws);
