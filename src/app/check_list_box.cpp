@@ -79,11 +79,10 @@ QString ReadableCode(std::string_view code) {
     QString shown;
     for (char c : code) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool printable = (byte >= 0x20 && byte < 0x7f) || byte >= 0xa0;
-        if (printable)
-            shown += QChar(byte);
+        if (byte >= 0x20 && byte <= 0x7e && c != '\\')
+            shown += QLatin1Char(c);
         else
-            shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+            shown += QString::asprintf("\\x%02X", byte);
     }
     return shown;
 }

@@ -39,8 +39,8 @@ private:
     void FitColumns();
 };
 
-// A code as the list shows it: printable characters as they are (Latin-1),
-// others such as zero bytes as "\xNN".
+// A code as the list shows it, in the form the command-line tool prints and
+// accepts: printable ASCII as it is, any other byte (and "\") as "\xNN".
 QString ReadableCode(std::string_view code);
 
 }  // namespace vardeck

@@ -150,15 +150,15 @@ TEST(FirstShow, AFileTheLoadCannotOpenIsToldInAPlainBoxAndTheLoadGoesOn) {
 
 TEST(CheckList, ShowsCodesWithUnprintableBytesReadablyAndKeepsTheirBytes) {
     const std::string zeroes("0\0\x01Z", 4);
-    const std::string latin1("\xe9t\xe9\x7f", 4);
+    const std::string other("\xe9\\t\x7f", 4);
     ScratchFolder scratch;
-    DatabaseBuilder(scratch.data()).units({{zeroes, "0001"}, {latin1, "0001"}}).structs({}).dets({}).links({});
+    DatabaseBuilder(scratch.data()).units({{zeroes, "0001"}, {other, "0001"}}).structs({}).dets({}).links({});
     WindowHarness window(scratch.data());
     window.Show();
     window.Choose("All1");
 
-    EXPECT_EQ(window.ItemTexts(), (Texts{"0\\x00\\x01Z", "\u00e9t\u00e9\\x7f"}));
-    EXPECT_EQ(window.TickedCodes(), (Texts{zeroes, latin1}));
+    EXPECT_EQ(window.ItemTexts(), (Texts{"0\\x00\\x01Z", "\\xE9\\x5Ct\\x7F"}));
+    EXPECT_EQ(window.TickedCodes(), (Texts{zeroes, other}));
 }
 
 TEST(CheckList, NoneAndAllUntickAndTickEveryItem) {
