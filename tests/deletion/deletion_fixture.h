@@ -57,6 +57,7 @@ protected:
         std::filesystem::remove_all(data());
         std::filesystem::remove_all(divr());
         std::filesystem::create_directories(data());
+        std::filesystem::create_directories(divr());
         for (const auto& [name, bytes] : database) WriteBytes(data() / name, bytes);
         for (const auto& [name, bytes] : routes) WriteBytes(divr() / name, bytes);
         fs.Disarm();
