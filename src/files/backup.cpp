@@ -51,10 +51,13 @@ bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
     return CopyIntoBackup(backup.db.fs(), file, copy);
 }
 
+// Found names are the names the files bear already.
 void BackupEachMatch(const Backup& backup, const FileMask& mask) {
     FileSystem& fs = backup.db.fs();
-    for (const std::string& name : fs.List(mask.folder, mask.pattern))
-        CopyFileIntoBackup(backup, In(mask.folder, name));
+    for (const std::string& name : fs.List(mask.folder, mask.pattern)) {
+        const FilePath file = In(mask.folder, name);
+        CopyIntoBackup(fs, file, CopyInBackup(backup, file));
+    }
 }
 
 }  // namespace

@@ -40,6 +40,19 @@ TEST_F(BackupTest, ACopyReplacesAnOlderCopyAndAMissingSourceIsPassedOver) {
               (TreeSnapshot{{"hist.dir", {1, 2}}, {"dets.dir", {8}}}));
 }
 
+// Otherwise a restore would bring a deleted file back under another name.
+TEST_F(BackupTest, ACopyBearsTheNameItsSourceActuallyHas) {
+    build.file("DET00012.DTA", {1}).file("det00013.dta", {2}).file("DET00013.DTA", {3});
+    CreateBackupFolders(backup);
+    BackupFile(backup, names::DetectorFile(db, "0012"));
+    BackupFile(backup, names::DetectorFile(db, "0013"));
+    EXPECT_EQ(Snapshot(restore()), (TreeSnapshot{{"DET00012.DTA", {1}}, {"det00013.dta", {2}}}));
+
+    std::filesystem::remove(data() / "DET00012.DTA");
+    RestoreBackup(backup);
+    EXPECT_EQ(ReadBytes(data() / "DET00012.DTA"), Bytes{1});
+}
+
 TEST_F(BackupTest, AFolderThatCannotBeCreatedStopsTheRun) {
     struct Case {
         const char* blocker;  // a file where the folder should be
