@@ -1,0 +1,81 @@
+// A whole "Go!" cut short after each of its calls, as by a crash or a power
+// cut: nothing is cleaned up, and a write or copy that was under way leaves
+// half its content behind in a hidden temporary file.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/fault_file_system.h"
+#include "platform/posix_file_system.h"
+#include "reliability/reliability_fixture.h"
+
+namespace vardeck::test {
+namespace {
+
+// "data/restore/units/x" -> the folder "data/restore/units" as the program names it.
+FilePath AsProgramPath(const Scene& scene, const std::string& name) {
+    FilePath path{FolderPath{scene.root(), {}}, name};
+    for (std::size_t slash; (slash = path.leaf.find('/')) != std::string::npos; path.leaf.erase(0, slash + 1))
+        path.folder.folders.push_back(path.leaf.substr(0, slash));
+    return path;
+}
+
+// The broadest search the program could make in the temporary's folder does not find it.
+void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& temporaries) {
+    PosixFileSystem fs;
+    for (const std::string& name : temporaries) {
+        const FilePath temporary = AsProgramPath(scene, name);
+        for (const std::string& found : fs.List(temporary.folder, NamePattern::Glob("*")))
+            EXPECT_NE(found, temporary.leaf) << "a search found " << name;
+    }
+}
+
+TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFoundAndSoonRemoved) {
+    Scene scene;
+    DatabaseBuilder build(scene.data());
+    BuildSweepDatabase(build);
+    const FolderState before = scene.Folders();
+
+    std::vector<Call> calls;
+    {
+        PosixFileSystem posix;
+        FaultFileSystem recorder(posix);
+        ASSERT_EQ(DeleteAsGo(recorder, scene.data(), SweepSelection()).failure, "");
+        calls = recorder.calls();
+    }
+
+    std::size_t leftBehind = 0;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        SCOPED_TRACE("cut after call " + std::to_string(k) + ", before " + NameOf(calls[k].kind) + " " + calls[k].path);
+        scene.Reset(before);
+        {
+            PosixFileSystem posix;
+            FaultFileSystem fs(posix);
+            fs.CrashAfter(k, /*leavePartialTemporary=*/true);
+            EXPECT_THROW(DeleteAsGo(fs, scene.data(), SweepSelection()), SimulatedCrash);
+        }
+        const FolderState crashed = scene.Folders();
+        const std::vector<std::string> temporaries = Temporaries(crashed);
+        if (calls[k].kind == CallKind::WriteFile) {
+            EXPECT_FALSE(temporaries.empty()) << "the cut write left nothing";
+        }
+        leftBehind += !temporaries.empty();
+
+        ExpectNoSearchFinds(scene, temporaries);
+        ExpectNothingLost(scene, before, /*leftoversAllowed=*/true);
+
+        // Had the operator run the deletion again instead of restoring, that run removes them.
+        if (!temporaries.empty()) {
+            scene.Reset(crashed);
+            PosixFileSystem posix;
+            DeleteAsGo(posix, scene.data(), SweepSelection());
+            EXPECT_EQ(Temporaries(scene.Folders()), std::vector<std::string>{}) << "still there after the next run";
+        }
+        if (HasFailure()) return;
+    }
+    std::printf("[ crashes  ] %zu cut points, %zu of them leaving a partly written temporary\n", calls.size(),
+                leftBehind);
+}
+
+}  // namespace
+}  // namespace vardeck::test

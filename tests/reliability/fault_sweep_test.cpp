@@ -1,0 +1,174 @@
+// A whole "Go!" (load, resolution, deletion run with its clean-up) with each
+// of its file-system calls failing in turn, in every way that call can fail,
+// once only and from then on.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/sample_database.h"
+#include "db/loaders.h"
+#include "platform/fault_file_system.h"
+#include "platform/name_pattern.h"
+#include "platform/posix_file_system.h"
+#include "reliability/reliability_fixture.h"
+#include "support/recording_sink.h"
+
+namespace vardeck::test {
+namespace {
+
+// What the run makes of one failing call: the failure that ends it, a message
+// it shows before it goes on, or nothing at all.
+struct Reaction {
+    enum Kind { Nothing, Message, Ends } kind = Nothing;
+    std::string text;
+};
+
+std::string LeafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+bool Named(const std::string& leaf, const char* mask) { return NamePattern::Glob(mask).Matches(leaf); }
+
+// What a file that exists but cannot be read shows: detector and link data
+// files, section member files, and (once open) dets.dir and links.dir.
+std::string UnreadableText(const std::string& leaf, Fault fault) {
+    switch (fault) {
+        case Fault::CannotOpen:
+        case Fault::Locked: return "Cannot open file " + leaf;
+        case Fault::ShortRead: return "Read beyond end of file";
+        default: return "I/O error " + std::to_string(EIO);
+    }
+}
+
+Reaction ToRead(const Call& call, Fault fault) {
+    const std::string leaf = LeafOf(call.path);
+    if (call.path.starts_with("divr/") || Named(leaf, "todh.tab")) return {Reaction::Ends, "rdtab"};
+    if (Named(leaf, "units.dir")) return {Reaction::Ends, "Units.dir"};
+    if (Named(leaf, "struct.dir")) return {Reaction::Ends, "Struct.dir"};
+    if (Named(leaf, "hist.dir")) return {Reaction::Ends, "rdhist"};
+    if (Named(leaf, "dets.dir") || Named(leaf, "links.dir"))
+        return {Reaction::Ends, fault == Fault::CannotOpen ? "File access denied" : UnreadableText(leaf, fault)};
+    if (Named(leaf, "det*.dta") || Named(leaf, "link*.dta")) return {Reaction::Message, UnreadableText(leaf, fault)};
+    if (Named(leaf, "scf*.cfg")) return {Reaction::Message, "rdsects." + UnreadableText(leaf, fault)};
+    if (Named(leaf, "scp*") || Named(leaf, "cfg*.dta")) return {Reaction::Ends, "ldList"};
+    ADD_FAILURE() << "the run read " << call.path << ", which it has no reason to read";
+    return {};
+}
+
+Reaction ToWrite(const Call& call) {
+    const std::string leaf = LeafOf(call.path);
+    if (Named(leaf, "units.dir")) return {Reaction::Ends, "Units.dir"};
+    if (Named(leaf, "dets.dir")) return {Reaction::Ends, "Dets.dir"};
+    if (Named(leaf, "links.dir")) return {Reaction::Ends, "Links.dir"};
+    if (Named(leaf, "struct.dir")) return {Reaction::Ends, "EStruct.dir"};
+    if (Named(leaf, "hist.dir")) return {Reaction::Ends, "edhist"};
+    if (Named(leaf, "todh.tab")) return {Reaction::Ends, "wrttab"};
+    if (Named(leaf, "scf*.cfg") || Named(leaf, "scp*") || Named(leaf, "cfg*.dta")) return {Reaction::Ends, "SavList"};
+    ADD_FAILURE() << "the run wrote " << call.path << ", which it has no reason to write";
+    return {};
+}
+
+Reaction ReactionTo(const Call& call, Fault fault) {
+    switch (call.kind) {
+        case CallKind::Open:
+        case CallKind::OpenShared:
+        case CallKind::Read: return ToRead(call, fault);
+        case CallKind::WriteFile: return ToWrite(call);
+        case CallKind::CopyFile: return {Reaction::Ends, "Cannot back up " + call.path};
+        case CallKind::CreateFolder: return {Reaction::Ends, "Cannot create the backup folder " + call.path};
+        case CallKind::Sync: return {Reaction::Ends, "Cannot save the backup to disk (I/O error " + std::to_string(EIO) + ")"};
+        default: return {};  // a file that cannot be deleted stays, and the run goes on
+    }
+}
+
+bool Meets(const Call& call, Fault fault) {
+    const auto faults = FaultsFor(call.kind);
+    return std::find(faults.begin(), faults.end(), fault) != faults.end();
+}
+
+struct Expected {
+    RunOutcome outcome;
+    std::size_t lastCall = 0;  // the call the run must end at, when it fails
+};
+
+// Walks the calls the faulted run made: the messages of the faults it passes
+// over, and the first fault that must end it.
+Expected ExpectedOf(const std::vector<Call>& calls, std::size_t k, Fault fault, bool fromThenOn) {
+    Expected expected;
+    for (std::size_t n = k; n <= calls.size() && (n == k || fromThenOn); ++n) {
+        if (!Meets(calls[n - 1], fault)) continue;
+        const Reaction reaction = ReactionTo(calls[n - 1], fault);
+        if (reaction.kind == Reaction::Message) expected.outcome.messages.push_back(reaction.text);
+        if (reaction.kind != Reaction::Ends) continue;
+        expected.outcome.failure = reaction.text;
+        expected.lastCall = n;
+        break;
+    }
+    return expected;
+}
+
+// The small database by default; VARDECK_SWEEP_UNITS=n sweeps a generated
+// database of n units instead, deleting the first half of those in service.
+StringList BuildDatabaseToSweep(const Scene& scene) {
+    const char* units = std::getenv("VARDECK_SWEEP_UNITS");
+    if (!units) {
+        DatabaseBuilder build(scene.data());
+        BuildSweepDatabase(build);
+        return SweepSelection();
+    }
+    WriteSampleDatabase(scene.root(), {.units = std::atoi(units), .seed = 1});
+    PosixFileSystem fs;
+    RecordingSink messages;
+    DatabaseModel model;
+    LoadDatabase(DatabaseFolder(fs, scene.data()), messages, model);
+    const auto& active = model.ActiveUnits->Items();
+    return StringList(std::vector<std::string>(active.begin(), active.begin() + (active.size() + 1) / 2));
+}
+
+std::string Describe(const Call& call, std::size_t k, Fault fault, bool fromThenOn) {
+    return "call " + std::to_string(k) + " (" + NameOf(call.kind) + " " + call.path + ") meets " + NameOf(fault) +
+           (fromThenOn ? " from then on" : " once");
+}
+
+TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLosesNothing) {
+    Scene scene;
+    const StringList selection = BuildDatabaseToSweep(scene);
+    const FolderState before = scene.Folders();
+
+    std::vector<Call> calls;
+    {
+        PosixFileSystem posix;
+        FaultFileSystem recorder(posix);
+        ASSERT_EQ(DeleteAsGo(recorder, scene.data(), selection).failure, "");
+        calls = recorder.calls();
+    }
+
+    std::size_t points = 0;
+    for (std::size_t k = 1; k <= calls.size(); ++k) {
+        for (Fault fault : FaultsFor(calls[k - 1].kind)) {
+            for (bool fromThenOn : {false, true}) {
+                SCOPED_TRACE(Describe(calls[k - 1], k, fault, fromThenOn));
+                scene.Reset(before);
+                PosixFileSystem posix;
+                FaultFileSystem fs(posix);
+                fs.FailCall(k, fault, fromThenOn ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall);
+                const RunOutcome outcome = DeleteAsGo(fs, scene.data(), selection);
+
+                const Expected expected = ExpectedOf(fs.calls(), k, fault, fromThenOn);
+                EXPECT_EQ(outcome.failure, expected.outcome.failure);
+                EXPECT_EQ(outcome.messages, expected.outcome.messages);
+                if (!expected.outcome.failure.empty()) {
+                    EXPECT_EQ(fs.CallCount(), expected.lastCall) << "the run went on after its failure";
+                }
+                ExpectNothingLost(scene, before);
+                ++points;
+                if (HasFailure()) return;
+            }
+        }
+    }
+    std::printf("[ sweep    ] %zu fault points over the %zu calls of a full run\n", points, calls.size());
+    RecordProperty("fault_points", static_cast<int>(points));
+}
+
+}  // namespace
+}  // namespace vardeck::test

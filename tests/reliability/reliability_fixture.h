@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/string_list.h"
+#include "platform/file_system.h"
+#include "support/database_builder.h"
+
+namespace vardeck::test {
+
+// Every entry below the scratch root, by its name relative to the root
+// ("data/units.dir", "divr/div00001.rte", "canary/secret"), hidden files and
+// symlinks included and nothing followed: a file by "file " and its bytes, a
+// symlink by "link " and its target, a folder by "folder".
+using FolderState = std::map<std::string, std::string>;
+
+// The database folder "data", the route folder "divr" beside it, and a canary
+// folder "canary" beside both that the program must never touch, in a scratch
+// folder removed at the end. The sweeps make hundreds of runs, each of which
+// syncs the file system once its backup is made: the scratch folder lives in
+// memory (/dev/shm) where there is one, so that a sync costs nothing.
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path data() const { return root_ / "data"; }
+    std::filesystem::path divr() const { return root_ / "divr"; }
+    std::filesystem::path canary() const { return root_ / "canary"; }
+
+    // The database and route folders, the backup folder inside data included.
+    FolderState Folders() const;
+    FolderState Canary() const;
+    // Puts data and divr back exactly as the state has them (the canary stays as it is).
+    void Reset(const FolderState& folders) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// The backup folder inside the database folder ("data/restore" in any letter case).
+bool InBackup(const std::string& name);
+FolderState WithoutBackup(const FolderState& folders);
+// Names of the hidden temporary files of the file system, in any folder.
+std::vector<std::string> Temporaries(const FolderState& folders);
+
+// A small database that makes a deletion of SweepSelection() take every step:
+// own, detector, link and link-history files of the unit; two sections that
+// lose their only member, one listed in a configuration list that empties at
+// each removal and one list rewritten at both; history records and time-of-day
+// slots of the dropped configurations; route files naming the removed sections;
+// a section that keeps a member, with two member value files.
+void BuildSweepDatabase(DatabaseBuilder& build);
+StringList SweepSelection();
+
+struct RunOutcome {
+    std::string failure;                // the text the run ended with, "" when it ran to its end
+    std::vector<std::string> messages;  // shown on the way
+};
+
+// Loads the database in data, resolves and deletes the codes as "Go!" does,
+// all through the file system. Only a vardeck::Failure is caught.
+RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const StringList& codes);
+
+// What every run must leave behind, wherever it stopped, given the folders as
+// they were before it (a backup folder among them is left out: a copy that an
+// earlier run left must still equal its original):
+// - no file is partly written: a file that differs is whole in its format,
+//   and no file the program never rewrites differs; nothing new appears but
+//   hidden temporaries, and those only when leftoversAllowed (a crash);
+// - every file changed or deleted has its copy from before the run in the
+//   backup, and every copy in the backup is its original from before the run;
+// - a restore on the real file system ends without failure and brings data
+//   (apart from the backup folder) and divr back byte for byte, leaving no
+//   temporary anywhere.
+void ExpectNothingLost(const Scene& scene, const FolderState& before, bool leftoversAllowed = false);
+
+// Names that are in only one of the states, or differ between them.
+std::vector<std::string> Differences(const FolderState& a, const FolderState& b);
+
+}  // namespace vardeck::test
