@@ -23,6 +23,8 @@ which a restore brings them back. The command-line tool vardeck-delete-cli can a
 would do, and check a database folder.")
 if(TARGET vardeck-delete)
   string(APPEND CPACK_PACKAGE_DESCRIPTION " The window is vardeck-delete.")
+  # Qt finds no display without a platform plugin; libqt6gui6 only recommends it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 endif()
 set(CPACK_PACKAGE_CONTACT "Vardeck-Delete maintainers <maintainers@users.noreply.c-seed-151103a5.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

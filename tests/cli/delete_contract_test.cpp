@@ -82,12 +82,14 @@ TEST(DeleteContract, TheDatabaseFolderDefaultsToTheWorkingFolder) {
 
 // A failure ends the command with its text as the last stderr line, a full
 // stop added only after a character that sorts after it; plain messages come
-// first, one line each, verbatim.
+// first, one line each, verbatim. A plan ends the same way where the delete
+// would end before changing anything.
 TEST(DeleteContract, FailuresAndMessagesOnStderr) {
     struct Case {
         const char* name;
         void (*breakIt)(const ScratchFolder&);
         std::vector<std::string> stderrLines;
+        bool failsLoading = true;
     };
     const Case cases[] = {
         {"units.dir shorter than its count", [](const ScratchFolder& f) { WriteBytes(f.data() / "units.dir", CountedFile(16, Text("0012"))); },
@@ -96,7 +98,8 @@ TEST(DeleteContract, FailuresAndMessagesOnStderr) {
          {"File not found."}},
         {"a member value list shorter than the member list: no full stop after ')'",
          [](const ScratchFolder& f) { WriteBytes(f.data() / "scp00001.val", NumberListFile({100})); },
-         {"List index out of bounds (1)"}},
+         {"List index out of bounds (1)"},
+         false},
         {"a data file that cannot be read: a message, then the failure",
          [](const ScratchFolder& f) {
              WriteBytes(f.data() / "det00013.dta", Text("AB"));
@@ -109,10 +112,15 @@ TEST(DeleteContract, FailuresAndMessagesOnStderr) {
         ScratchFolder folder;
         SmallDatabase(folder);
         c.breakIt(folder);
+        const ToolRun plan = RunTool({"plan", "--db", folder.data().string(), "AB01"});
         const ToolRun run = RunTool({"delete", "--db", folder.data().string(), "AB01"});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.ErrLines(), c.stderrLines);
         EXPECT_EQ(run.out, "");
+        EXPECT_EQ(plan.exitStatus, 1);
+        if (c.failsLoading) {
+            EXPECT_EQ(plan.ErrLines(), c.stderrLines);
+        }
     }
 }
 
