@@ -1,3 +1,8 @@
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "bench/sample_database.h"
@@ -31,6 +36,32 @@ std::vector<std::string> Differences(const TreeSnapshot& a, const TreeSnapshot& 
     return names;
 }
 
+// A scratch folder in memory where the machine offers one: these tests run a
+// deletion hundreds of times, and each run makes its writes durable.
+class MemoryScratch {
+public:
+    MemoryScratch() {
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "vardeck-round-trip-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
+        root_ = pattern;
+    }
+    ~MemoryScratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    MemoryScratch(const MemoryScratch&) = delete;
+    MemoryScratch& operator=(const MemoryScratch&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path data() const { return root_ / "data"; }
+    std::filesystem::path divr() const { return root_ / "divr"; }
+
+private:
+    std::filesystem::path root_;
+};
+
 // A generated database and route folder, and their content as generated.
 class Sample {
 public:
@@ -60,40 +91,55 @@ public:
         EXPECT_EQ(Differences(Snapshot(scratch.divr()), routes), std::vector<std::string>{}) << trace;
     }
 
-    ScratchFolder scratch;
+    MemoryScratch scratch;
     TreeSnapshot database;
     TreeSnapshot routes;
 };
 
-// Some of the units, in service or not, in either letter case, now and then twice.
-StringList RandomSelection(const DatabaseModel& model, SplitMix64& rng) {
-    const int chance = rng.Between(10, 70);
+enum class Pick {
+    Random,            // some or all units, in service or not, in either letter case, now and then twice
+    EveryUnit,         // every section, list and route goes
+    OneSectionMember,  // its section keeps the other members
+};
+
+StringList Choose(Pick pick, const DatabaseModel& model, std::uint64_t seed) {
     StringList selection;
+    if (pick == Pick::OneSectionMember) {
+        for (const auto& members : model.SectionMembers)
+            if (members && !members->Empty()) return {members->Get(0)};
+        throw std::logic_error("no section with members");
+    }
+    SplitMix64 rng(seed);
+    const int chance = pick == Pick::EveryUnit ? 100 : rng.Between(10, 100);
     for (const Record& record : model.UnitRecords) {
         if (!rng.Percent(chance)) continue;
         const UnitCode code = UnitCodeOf(record.data());
         selection.Add(rng.Percent(20) ? FoldCase(code) : code);
         if (rng.Percent(5)) selection.Add(code);
     }
-    if (selection.Empty() && !model.UnitRecords.empty()) selection.Add(UnitCodeOf(model.UnitRecords.front().data()));
+    if (selection.Empty()) selection.Add(UnitCodeOf(model.UnitRecords.at(0).data()));
     return selection;
 }
 
-// Loads the database, resolves and runs the deletion as "Go!" does; gives the
-// text of the failure that ended it, or "" when it ran to its end.
-std::string DeleteRandomUnits(FileSystem& fs, const Sample& sample, std::uint64_t seed) {
+struct Outcome {
+    std::string failure;    // "" when the run went to its end
+    std::size_t loadCalls;  // file-system calls made before the run
+};
+
+// Loads the database, resolves and runs the deletion as "Go!" does.
+Outcome DeleteUnits(FaultFileSystem& fs, const Sample& sample, Pick pick, std::uint64_t seed) {
     RecordingSink messages;
     Workspace ws(fs, messages, sample.scratch.data());
+    LoadDatabase(ws.database, messages, ws.model);
+    Outcome outcome{"", fs.CallCount()};
     try {
-        LoadDatabase(ws.database, messages, ws.model);
-        SplitMix64 rng(seed);
-        ws.Selection = RandomSelection(ws.model, rng);
+        ws.Selection = Choose(pick, ws.model, seed);
         ResolveDependents(*ws.Selection, ws);
         RunDeletion(*ws.Selection, ws);
     } catch (const Failure& failure) {
-        return failure.what();
+        outcome.failure = failure.what();
     }
-    return "";
+    return outcome;
 }
 
 const Bytes& UnitsDir(const TreeSnapshot& folder) {
@@ -111,57 +157,59 @@ SampleOptions OptionsFor(std::uint64_t seed, int fewestUnits, int mostUnits) {
 TEST(RoundTripTest, RestoringTheBackupUndoesACompleteRun) {
     for (std::uint64_t seed = 1; seed <= 24; ++seed) {
         const Sample sample(OptionsFor(seed, 3, 16));
-        PosixFileSystem fs;
+        PosixFileSystem posix;
+        FaultFileSystem fs(posix);
 
-        EXPECT_EQ(DeleteRandomUnits(fs, sample, seed), "") << "seed " << seed;
+        EXPECT_EQ(DeleteUnits(fs, sample, Pick::Random, seed).failure, "") << "seed " << seed;
         EXPECT_NE(UnitsDir(Snapshot(sample.scratch.data())), UnitsDir(sample.database)) << "seed " << seed;
         sample.ExpectRestored("seed " + std::to_string(seed));
     }
 }
 
-// Every call of a run made to fail in turn, with a fault it can meet, once
-// alone and once with every later call failing too: the run may stop, but
-// never without a way back.
+// Every call of a run made to fail in turn, with a fault it can meet, alone or
+// with every later call failing too: the run may stop, but never without a way back.
 TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
-    const std::uint64_t seed = 5;
-    const Sample sample({.units = 4, .seed = seed});
-    PosixFileSystem posix;
-    FaultFileSystem counting(posix);
-    ASSERT_EQ(DeleteRandomUnits(counting, sample, seed), "");
-    const std::vector<Call> calls = counting.calls();
+    const Sample sample({.units = 4, .seed = 5});
+    for (Pick pick : {Pick::EveryUnit, Pick::OneSectionMember}) {
+        PosixFileSystem posix;
+        FaultFileSystem counting(posix);
+        const Outcome clean = DeleteUnits(counting, sample, pick, 5);
+        ASSERT_EQ(clean.failure, "");
+        const std::vector<Call> calls = counting.calls();
 
-    std::size_t failed = 0;
-    for (std::size_t k = 1; k <= calls.size(); ++k) {
-        const auto faults = FaultsFor(calls[k - 1].kind);
-        if (faults.empty()) continue;
-        const Fault fault = faults[k / 2 % faults.size()];
-        const auto span = k % 2 ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall;
-        sample.Reset();
-        posix.ForgetListings();
-        FaultFileSystem fs(posix);
-        fs.FailCall(k, fault, span);
-        failed += DeleteRandomUnits(fs, sample, seed) != "";
-        sample.ExpectRestored("call " + std::to_string(k) + " (" + NameOf(calls[k - 1].kind) + " " +
-                              calls[k - 1].path + "): " + NameOf(fault));
+        std::size_t failed = 0;
+        for (std::size_t k = clean.loadCalls + 1; k <= calls.size(); ++k) {
+            const auto faults = FaultsFor(calls[k - 1].kind);
+            if (faults.empty()) continue;
+            const Fault fault = faults[k / 2 % faults.size()];
+            const auto span = k % 2 ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall;
+            sample.Reset();
+            posix.ForgetListings();
+            FaultFileSystem fs(posix);
+            fs.FailCall(k, fault, span);
+            failed += DeleteUnits(fs, sample, pick, 5).failure != "";
+            sample.ExpectRestored("call " + std::to_string(k) + " (" + NameOf(calls[k - 1].kind) + " " +
+                                  calls[k - 1].path + "): " + NameOf(fault));
+        }
+        EXPECT_GT(failed, (calls.size() - clean.loadCalls) / 4);
     }
-    EXPECT_GT(failed, calls.size() / 4);
 }
 
-// The same for a run cut short at any call, as by a crash or a power cut.
+// The same for a run cut short at any call, as by a crash or a power cut,
+// now and then in the middle of a write.
 TEST(RoundTripTest, RestoringTheBackupUndoesARunCutShortAnywhere) {
-    const std::uint64_t seed = 6;
-    const Sample sample({.units = 4, .seed = seed, .upperCaseNames = true});
+    const Sample sample({.units = 4, .seed = 6, .upperCaseNames = true});
     PosixFileSystem posix;
     FaultFileSystem counting(posix);
-    ASSERT_EQ(DeleteRandomUnits(counting, sample, seed), "");
-    const std::size_t calls = counting.CallCount();
+    const Outcome clean = DeleteUnits(counting, sample, Pick::EveryUnit, 6);
+    ASSERT_EQ(clean.failure, "");
 
-    for (std::size_t k = 0; k < calls; ++k) {
+    for (std::size_t k = clean.loadCalls; k < counting.CallCount(); ++k) {
         sample.Reset();
         posix.ForgetListings();
         FaultFileSystem fs(posix);
         fs.CrashAfter(k, k % 2 == 1);
-        EXPECT_THROW(DeleteRandomUnits(fs, sample, seed), SimulatedCrash) << "after call " << k;
+        EXPECT_THROW(DeleteUnits(fs, sample, Pick::EveryUnit, 6), SimulatedCrash) << "after call " << k;
         sample.ExpectRestored("crash after call " + std::to_string(k));
     }
 }
