@@ -32,15 +32,14 @@ void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& tem
 
 TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFoundAndSoonRemoved) {
     Scene scene;
-    DatabaseBuilder build(scene.data());
-    BuildSweepDatabase(build);
+    const StringList selection = BuildDatabaseToSweep(scene);
     const FolderState before = scene.Folders();
 
     std::vector<Call> calls;
     {
         PosixFileSystem posix;
         FaultFileSystem recorder(posix);
-        ASSERT_EQ(DeleteAsGo(recorder, scene.data(), SweepSelection()).failure, "");
+        ASSERT_EQ(DeleteAsGo(recorder, scene.data(), selection).failure, "");
         calls = recorder.calls();
     }
 
@@ -52,7 +51,7 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
             PosixFileSystem posix;
             FaultFileSystem fs(posix);
             fs.CrashAfter(k, /*leavePartialTemporary=*/true);
-            EXPECT_THROW(DeleteAsGo(fs, scene.data(), SweepSelection()), SimulatedCrash);
+            EXPECT_THROW(DeleteAsGo(fs, scene.data(), selection), SimulatedCrash);
         }
         const FolderState crashed = scene.Folders();
         const std::vector<std::string> temporaries = Temporaries(crashed);
@@ -68,7 +67,7 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
         if (!temporaries.empty()) {
             scene.Reset(crashed);
             PosixFileSystem posix;
-            DeleteAsGo(posix, scene.data(), SweepSelection());
+            DeleteAsGo(posix, scene.data(), selection);
             EXPECT_EQ(Temporaries(scene.Folders()), std::vector<std::string>{}) << "still there after the next run";
         }
         if (HasFailure()) return;

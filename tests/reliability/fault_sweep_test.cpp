@@ -5,16 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "bench/sample_database.h"
-#include "db/loaders.h"
 #include "platform/fault_file_system.h"
 #include "platform/name_pattern.h"
 #include "platform/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
-#include "support/recording_sink.h"
 
 namespace vardeck::test {
 namespace {
@@ -107,24 +103,6 @@ Expected ExpectedOf(const std::vector<Call>& calls, std::size_t k, Fault fault, 
     return expected;
 }
 
-// The small database by default; VARDECK_SWEEP_UNITS=n sweeps a generated
-// database of n units instead, deleting the first half of those in service.
-StringList BuildDatabaseToSweep(const Scene& scene) {
-    const char* units = std::getenv("VARDECK_SWEEP_UNITS");
-    if (!units) {
-        DatabaseBuilder build(scene.data());
-        BuildSweepDatabase(build);
-        return SweepSelection();
-    }
-    WriteSampleDatabase(scene.root(), {.units = std::atoi(units), .seed = 1});
-    PosixFileSystem fs;
-    RecordingSink messages;
-    DatabaseModel model;
-    LoadDatabase(DatabaseFolder(fs, scene.data()), messages, model);
-    const auto& active = model.ActiveUnits->Items();
-    return StringList(std::vector<std::string>(active.begin(), active.begin() + (active.size() + 1) / 2));
-}
-
 std::string Describe(const Call& call, std::size_t k, Fault fault, bool fromThenOn) {
     return "call " + std::to_string(k) + " (" + NameOf(call.kind) + " " + call.path + ") meets " + NameOf(fault) +
            (fromThenOn ? " from then on" : " once");
@@ -141,6 +119,7 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
         FaultFileSystem recorder(posix);
         ASSERT_EQ(DeleteAsGo(recorder, scene.data(), selection).failure, "");
         calls = recorder.calls();
+        ExpectNothingLost(scene, before);
     }
 
     std::size_t points = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "bench/sample_database.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/numbers.h"
@@ -223,6 +224,22 @@ void BuildSweepDatabase(DatabaseBuilder& build) {
 }
 
 StringList SweepSelection() { return {"0012"}; }
+
+StringList BuildDatabaseToSweep(const Scene& scene) {
+    const char* units = std::getenv("VARDECK_SWEEP_UNITS");
+    if (!units) {
+        DatabaseBuilder build(scene.data());
+        BuildSweepDatabase(build);
+        return SweepSelection();
+    }
+    WriteSampleDatabase(scene.root(), {.units = std::atoi(units), .seed = 1});
+    PosixFileSystem fs;
+    RecordingSink messages;
+    DatabaseModel model;
+    LoadDatabase(DatabaseFolder(fs, scene.data()), messages, model);
+    const auto& active = model.ActiveUnits->Items();
+    return StringList(std::vector<std::string>(active.begin(), active.begin() + (active.size() + 1) / 2));
+}
 
 RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const StringList& codes) {
     RecordingSink messages;

@@ -62,6 +62,11 @@ std::vector<std::string> Temporaries(const FolderState& folders);
 void BuildSweepDatabase(DatabaseBuilder& build);
 StringList SweepSelection();
 
+// The database the sweeps work on, and the units they delete: the small one
+// above, or with VARDECK_SWEEP_UNITS=n in the environment a generated database
+// of n units, of which the first half of those in service are deleted.
+StringList BuildDatabaseToSweep(const Scene& scene);
+
 struct RunOutcome {
     std::string failure;                // the text the run ended with, "" when it ran to its end
     std::vector<std::string> messages;  // shown on the way
