@@ -39,6 +39,7 @@ int RunDelete(const DeleteOptions& options) {
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
+    reporter.WipeProgress();
     std::cout << SummaryLine(ws) << '\n';
     return kSuccess;
 }

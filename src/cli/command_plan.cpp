@@ -47,6 +47,7 @@ int RunPlan(const PlanOptions& options) {
     if (!selection) return kUsage;
 
     const Plan plan = PredictRun(ws, overlay, real, *selection, messages);
+    reporter.WipeProgress();
     if (options.json)
         std::cout << PlanJson(plan).dump(2) << '\n';
     else

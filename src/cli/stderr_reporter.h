@@ -31,9 +31,11 @@ public:
     // Hooks the progress line into the workspace when it is wanted.
     void Attach(Workspace& ws);
 
-private:
+    // Wipes the progress line, before the command writes its result to the
+    // same terminal.
     void WipeProgress();
 
+private:
     bool showProgress_;
     bool progressShown_ = false;
     std::string lastStage_;
