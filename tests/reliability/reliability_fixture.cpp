@@ -21,13 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFile = "file ";
+constexpr std::string_view kFile = "file ";
+
+bool IsFile(const std::string& value) { return value.starts_with(kFile); }
+std::string ContentOf(const std::string& fileValue) { return fileValue.substr(kFile.size()); }
 
 std::string LeafOf(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
 // A regular file named as the file system names its temporaries.
 bool IsTemporary(const std::string& name, const std::string& value) {
-    return value.starts_with(kFile) && LeafOf(name).starts_with(PosixFileSystem::kTemporaryPrefix);
+    return IsFile(value) && LeafOf(name).starts_with(PosixFileSystem::kTemporaryPrefix);
 }
 
 void AddEntries(const fs::path& root, const fs::path& top, FolderState& state) {
@@ -38,7 +41,7 @@ void AddEntries(const fs::path& root, const fs::path& top, FolderState& state) {
         else if (fs::is_directory(status)) state[name] = "folder";
         else if (fs::is_regular_file(status)) {
             const Bytes bytes = ReadBytes(path);
-            state[name] = kFile + std::string(bytes.begin(), bytes.end());
+            state[name] = std::string(kFile) + std::string(bytes.begin(), bytes.end());
         } else state[name] = "other";
     };
     const fs::file_status status = fs::symlink_status(top, error);
@@ -107,7 +110,7 @@ void ExpectWholeFiles(const FolderState& before, const FolderState& after, bool 
         if (was != before.end() && was->second == value) continue;
         if (was == before.end()) {
             ADD_FAILURE() << name << ": appeared";
-        } else if (!value.starts_with(kFile) || !IsWhole(FormatOf(name), value.substr(5))) {
+        } else if (!IsFile(value) || !IsWhole(FormatOf(name), ContentOf(value))) {
             ADD_FAILURE() << name << ": changed, and is not a whole file the program writes";
         }
     }
@@ -116,7 +119,7 @@ void ExpectWholeFiles(const FolderState& before, const FolderState& after, bool 
 void ExpectBackupOfEveryChange(const FolderState& before, const FolderState& after) {
     const auto backup = Folded(after);
     for (const auto& [name, value] : before) {
-        if (!value.starts_with(kFile)) continue;
+        if (!IsFile(value)) continue;
         const auto now = after.find(name);
         if (now != after.end() && now->second == value) continue;
         const auto copy = backup.find(FoldCase(BackupNameOf(name)));
@@ -124,7 +127,7 @@ void ExpectBackupOfEveryChange(const FolderState& before, const FolderState& aft
     }
     const auto original = Folded(before);
     for (const auto& [name, value] : after) {
-        if (!InBackup(name) || !value.starts_with(kFile) || IsTemporary(name, value)) continue;
+        if (!InBackup(name) || !IsFile(value) || IsTemporary(name, value)) continue;
         const auto was = original.find(FoldCase(OriginalNameOf(name)));
         EXPECT_TRUE(was != original.end() && was->second == value) << name << ": not the original as it was";
     }
@@ -169,7 +172,10 @@ void Scene::Reset(const FolderState& folders) const {
         const fs::path path = root() / name;
         if (value == "folder") fs::create_directory(path);
         else if (value.starts_with("link ")) fs::create_symlink(value.substr(5), path);
-        else if (value.starts_with(kFile)) WriteBytes(path, Bytes(value.begin() + 5, value.end()));
+        else if (IsFile(value)) {
+            const std::string content = ContentOf(value);
+            WriteBytes(path, Bytes(content.begin(), content.end()));
+        }
     }
 }
 
