@@ -49,7 +49,9 @@ public:
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
                 char mask[16];
                 std::snprintf(mask, sizeof mask, "%#x", event->mask);
-                events.push_back(names_.at(event->wd) + "/" + (event->len ? event->name : "") + " " + mask);
+                const auto folder = names_.find(event->wd);  // none for a queue overflow
+                events.push_back((folder == names_.end() ? "?" : folder->second) + "/" +
+                                 (event->len ? event->name : "") + " " + mask);
                 at += sizeof(inotify_event) + event->len;
             }
         }

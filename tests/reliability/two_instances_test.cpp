@@ -134,7 +134,7 @@ TEST(TwoInstances, ASecondRunFailsCleanlyAtTheFirstFileTheFirstHoldsAndNothingIs
             self.Hold();
             return 0;
         });
-        ASSERT_TRUE(first.WaitUntilHolding());
+        ASSERT_TRUE(first.WaitUntilHolding()) << "the first instance never held its locks";
 
         PosixFileSystem fs;
         const RunOutcome second = DeleteAsGo(fs, scene.data(), SweepSelection());
