@@ -4,6 +4,7 @@
 
 #include "db/names.h"
 #include "db/numbers.h"
+#include "deletion/backup_barrier.h"
 #include "deletion/deletion.h"
 #include "files/list_helpers.h"
 #include "platform/text_case.h"
@@ -54,7 +55,9 @@ void ConfigurationLists::RemoveSection(Workspace& ws, FirstCopies& copied, const
 
         // The backup keeps the list as it was before this run first changed it,
         // also when the list is about to go.
+        const std::size_t copiesBefore = copied.size();
         BackupFileOnce(backup, file, copied);
+        if (copied.size() != copiesBefore) SecureBackup(ws);
         if (!list.numbers.Empty()) {
             SaveNumberList(fs, file, list.numbers);
             if (unread) Remember(index);

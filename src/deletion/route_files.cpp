@@ -5,6 +5,7 @@
 
 #include "db/names.h"
 #include "db/numbers.h"
+#include "deletion/backup_barrier.h"
 #include "files/backup.h"
 #include "files/list_helpers.h"
 
@@ -35,6 +36,7 @@ void RouteFiles::ReadHead(Workspace& ws, std::size_t index) {
 void RouteFiles::Delete(Workspace& ws, std::size_t index) {
     const FilePath file = In(ws.database.Routes(), routes_[index].name);
     BackupRouteFile(ws.backup(), file);
+    SecureBackup(ws);
     // A file that cannot be deleted stays, and is tried again if its section is removed again.
     if (ws.fs().DeleteFile(file)) {
         routes_[index].present = false;

@@ -3,6 +3,7 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/names.h"
+#include "deletion/backup_barrier.h"
 #include "deletion/deletion.h"
 #include "deletion/directory_rewrites.h"
 #include "deletion/progress_reporter.h"
@@ -51,8 +52,7 @@ void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
     }
 
     // The copies must be on disk before the first original goes.
-    if (const IoStatus status = ws.fs().Sync(backup.Folder()); !status.ok())
-        throw Failure("Cannot save the backup to disk (I/O error " + std::to_string(status.error) + ")");
+    SecureBackup(ws);
 }
 
 void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {

@@ -256,8 +256,10 @@ IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     return IoStatus::Ok();
 }
 
-// The copy is not synced: the caller syncs once, as a barrier, before it
-// destroys what the copies protect.
+// The copy's data reaches the disk before it takes the target's name: a copy
+// cut short by a power failure must never stand as an empty or partial file
+// that a restore would later copy over a good one. The caller still syncs once,
+// as a barrier for the names, before it destroys what the copies protect.
 CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     auto sourceFolder = ResolveFolder(source.folder);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
@@ -288,6 +290,7 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
         const timespec times[2] = {st.st_atim, st.st_mtim};
         if (futimens(fd, times) != 0) error = errno;
     }
+    if (!error && fdatasync(fd) != 0) error = errno;
     if (!error) error = out.Close();
     if (!error && rename(temporary.c_str(), existing.path.c_str()) != 0) error = errno;
     if (error) {
