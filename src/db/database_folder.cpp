@@ -1,5 +1,9 @@
 #include "db/database_folder.h"
 
+#include <cerrno>
+
+#include "db/failure.h"
+
 namespace vardeck {
 namespace {
 
@@ -18,6 +22,15 @@ std::filesystem::path Normalised(const std::filesystem::path& path) {
 DatabaseFolder::DatabaseFolder(FileSystem& fs, const std::filesystem::path& path) : fs_(&fs), path_(Normalised(path)) {}
 
 void DatabaseFolder::MoveTo(const std::filesystem::path& path) { path_ = Normalised(path); }
+
+std::unique_ptr<FolderLock> DatabaseFolder::LockForChanges() const {
+    std::unique_ptr<FolderLock> lock;
+    const IoStatus status = fs_->LockFolder(Root(), &lock);
+    if (status.error == EWOULDBLOCK) throw Failure(kDatabaseInUse);
+    // Any other failure to lock is no sign of another instance; the run's own
+    // opens report what is wrong with the folder.
+    return lock;
+}
 
 FolderPath DatabaseFolder::Routes() const { return FolderPath{path_.parent_path(), {"divr"}}; }
 

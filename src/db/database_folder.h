@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/file_mask.h"
@@ -11,6 +12,8 @@ namespace vardeck {
 
 // The database folder the program works in, and the folders named relative to
 // it. Nothing changes the process's current directory: every name resolves here.
+inline constexpr const char* kDatabaseInUse = "The database folder is in use by another run of Vardeck-Delete";
+
 class DatabaseFolder {
 public:
     DatabaseFolder(FileSystem& fs, const std::filesystem::path& path);
@@ -23,6 +26,11 @@ public:
     FolderPath Units() const { return Root().Sub("units"); }
     // The route folder "divr" beside the database folder.
     FolderPath Routes() const;
+
+    // Held while a run or a restore changes the folder: a second instance
+    // fails at once with kDatabaseInUse instead of replacing backup copies the
+    // first one depends on.
+    std::unique_ptr<FolderLock> LockForChanges() const;
 
     FilePath File(std::string leaf) const { return In(Root(), std::move(leaf)); }
     FilePath UnitFile(std::string leaf) const { return In(Units(), std::move(leaf)); }

@@ -80,6 +80,8 @@ void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {
 
 void RunDeletion(const StringList& selection, Workspace& ws) {
     FileSystem& fs = ws.fs();
+    // Before anything else, also before the leftovers of another run are taken for a crash's.
+    const auto lock = ws.database.LockForChanges();
     // Listings are kept for one command only: the folder may have changed since the last.
     fs.ForgetListings();
     // Temporary files a crash may have left where this run writes.

@@ -22,6 +22,7 @@ void RestoreFolder(FileSystem& fs, const FolderPath& from, const FolderPath& to,
 
 void RestoreBackup(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
+    const auto lock = backup.db.LockForChanges();
     fs.ForgetListings();
     const FolderPath folders[][2] = {
         {backup.Folder(), backup.db.Root()},

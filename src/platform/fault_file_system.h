@@ -99,6 +99,10 @@ public:
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;
     void RemoveLeftovers(const FolderPath& folder) override;
+    // Passed through unrecorded: the lock guards against another process, which no test fault stands for.
+    IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override {
+        return inner_.LockFolder(folder, lock);
+    }
 
 private:
     friend class FaultReadableFile;

@@ -31,6 +31,12 @@ public:
     virtual long Read(void* buffer, std::size_t count) = 0;
 };
 
+// Held by one instance of the program while it changes a folder.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+};
+
 enum class OpenMode {
     ReadExclusive,    // fails while another process holds a lock on the file
     ReadWriteShared,  // read and write access, no lock taken or respected
@@ -87,6 +93,17 @@ public:
     // start of a run and of a restore. A file system that writes no temporary
     // files has nothing to remove.
     virtual void RemoveLeftovers(const FolderPath& folder) { (void)folder; }
+
+    // Takes the folder for one command that changes it, so that a second
+    // instance cannot start changing it (and replace the backup copies the first
+    // depends on) until the first is done. EWOULDBLOCK while another holds it;
+    // released when the lock is destroyed. A file system without such locks
+    // grants it at once.
+    virtual IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
+        (void)folder;
+        lock->reset();
+        return IoStatus::Ok();
+    }
 };
 
 }  // namespace vardeck

@@ -362,4 +362,26 @@ void PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
         if (unlink(Join(*path, name).c_str()) == 0) NoteRemoved(*path, name);
 }
 
+namespace {
+
+class PosixFolderLock : public FolderLock {
+public:
+    explicit PosixFolderLock(int fd) : fd_(fd) {}
+
+private:
+    Descriptor fd_;
+};
+
+}  // namespace
+
+IoStatus PosixFileSystem::LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
+    auto path = ResolveFolder(folder);
+    if (!path) return {ENOENT};
+    Descriptor fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return {errno};
+    if (int error = TryLock(fd.get())) return {error};
+    *lock = std::make_unique<PosixFolderLock>(fd.Release());
+    return IoStatus::Ok();
+}
+
 }  // namespace vardeck

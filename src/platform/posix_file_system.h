@@ -31,6 +31,7 @@ public:
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;
     void RemoveLeftovers(const FolderPath& folder) override;
+    IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
 
     // Temporary files are named with this prefix; no search finds them, and
     // leftovers of an interrupted run can be recognised by it.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database_folder.h"
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
 #include "reliability/reliability_fixture.h"
@@ -103,7 +104,10 @@ TEST(TwoInstances, ASecondRunFailsCleanlyAtTheFirstFileTheFirstHoldsAndNothingIs
     const Case cases[] = {
         {"a run loading units.dir", "units.dir", {}, "Units.dir", {}},
         {"a run loading struct.dir", "struct.dir", {}, "Struct.dir", {}},
-        {"a run that has deleted the unit's files, loading the history", "hist.dir", {}, "Cannot back up hist.dir", {}},
+        {"a run that has deleted the unit's files, loading the history", "hist.dir", {}, kDatabaseInUse, {}},
+        // Without a lock for the whole run, the second run's copies would replace the first's
+        // pre-run copies of the files the first has already rewritten.
+        {"a run cleaning up a section, reading a configuration list", "cfg00002.dta", {}, kDatabaseInUse, {}},
         {"locks on the time-of-day table and a configuration list", "", {"data/todh.tab", "data/cfg00002.dta"},
          "Cannot back up todh.tab", {}},
         {"a lock on an earlier run's copy in the backup", "", {"data/restore/units.dir"}, "Cannot back up units.dir", {}},
