@@ -65,7 +65,7 @@ void CheckLoad(const NumberDirectory& kind, MemoryFileSystem& fs, const Database
         Require(failure == DirectoryFailure(directory), "a directory that cannot be loaded fails with its text");
         Require((model.*kind.texts).Empty() && (model.*kind.owners).Empty(),
                 "a failed load leaves the texts and owners it replaced empty");
-        Require(sink.messages.empty(), "a directory that cannot be loaded opens no data file");
+        Require(sink.messages.empty(), "a directory that cannot be loaded shows no message");
         return;
     }
     Require(!failure, "a directory that holds its numbers loads");
