@@ -8,7 +8,7 @@
 
 namespace vardeck::sample {
 
-// splitmix64: a tiny generator whose numbers depend on the seed alone. The
+// splitmix64: a tiny generator whose numbers depend on its starting value alone. The
 // standard library's distributions and std::shuffle may differ between
 // implementations, so a sample made here is the same on every machine.
 class SplitMix64 {
