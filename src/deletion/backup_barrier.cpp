@@ -6,9 +6,20 @@
 
 namespace vardeck {
 
-void SecureBackup(const Workspace& ws) {
-    if (const IoStatus status = ws.fs().Sync(ws.backup().Folder()); !status.ok())
+namespace {
+
+void ThrowIfFailed(const IoStatus& status) {
+    if (!status.ok())
         throw Failure("Cannot save the backup to disk (I/O error " + std::to_string(status.error) + ")");
+}
+
+}  // namespace
+
+void SecureBackup(const Workspace& ws) { ThrowIfFailed(ws.fs().Sync(ws.backup().Folder())); }
+
+void SecureBackup(const Workspace& ws, CopyBatch& batch) {
+    ThrowIfFailed(batch.Finish());
+    SecureBackup(ws);
 }
 
 }  // namespace vardeck

@@ -17,11 +17,8 @@ std::size_t Size(const StringList& list) { return static_cast<std::size_t>(list.
 
 // Copies everything the later steps delete or rewrite (apart from what the
 // section clean-up copies itself, just before it changes it).
-void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
+void CopyIntoBackup(const StringList& selection, const Workspace& ws, const Backup& backup) {
     const DatabaseFolder& db = ws.database;
-    const Backup backup = ws.backup();
-
-    CreateBackupFolders(backup);
     for (const FilePath& file :
          {names::UnitsDir(db), names::DetsDir(db), names::LinksDir(db), names::StructDir(db), names::HistDir(db)})
         BackupFile(backup, file);
@@ -50,9 +47,22 @@ void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
         BackupMatching(backup, names::SectionHistoryFiles(db, section));
         progress.Step();
     }
+}
 
-    // The copies must be on disk before the first original goes.
-    SecureBackup(ws);
+// Thousands of copies, made durable together before the first original goes.
+void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
+    CreateBackupFolders(ws.backup());
+    const std::unique_ptr<CopyBatch> batch = ws.fs().StartCopyBatch();
+    Backup backup = ws.backup();
+    backup.batch = batch.get();
+    try {
+        CopyIntoBackup(selection, ws, backup);
+    } catch (const Failure&) {
+        // The copies made before the one that failed stand, as they would have one by one.
+        (void)batch->Finish();
+        throw;
+    }
+    SecureBackup(ws, *batch);
 }
 
 void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {

@@ -25,8 +25,10 @@ FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
 
 // False when there was no source to copy. A file that exists and cannot be
 // copied stops the run, since it would otherwise be changed without a way back.
-bool CopyIntoBackup(FileSystem& fs, const FilePath& source, const FilePath& copy) {
-    switch (fs.CopyFile(source, copy).outcome) {
+bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath& copy) {
+    const CopyResult result =
+        backup.batch ? backup.batch->Copy(source, copy) : backup.db.fs().CopyFile(source, copy);
+    switch (result.outcome) {
         case CopyOutcome::Copied: return true;
         case CopyOutcome::SourceMissing: return false;
         case CopyOutcome::Failed: break;
@@ -48,7 +50,7 @@ std::string ActualLeaf(FileSystem& fs, const FilePath& file) {
 bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
     FilePath copy = CopyInBackup(backup, file);
     copy.leaf = ActualLeaf(backup.db.fs(), file);
-    return CopyIntoBackup(backup.db.fs(), file, copy);
+    return CopyIntoBackup(backup, file, copy);
 }
 
 // Found names are the names the files bear already.
@@ -56,7 +58,7 @@ void BackupEachMatch(const Backup& backup, const FileMask& mask) {
     FileSystem& fs = backup.db.fs();
     for (const std::string& name : fs.List(mask.folder, mask.pattern)) {
         const FilePath file = In(mask.folder, name);
-        CopyIntoBackup(fs, file, CopyInBackup(backup, file));
+        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
     }
 }
 
@@ -82,7 +84,7 @@ void BackupUnitFiles(const Backup& backup, const FileMask& mask) { BackupEachMat
 void BackupRouteFile(const Backup& backup, const FilePath& routeFile) {
     FileSystem& fs = backup.db.fs();
     CreateBackupFolder(fs, backup.RoutesFolder());
-    CopyIntoBackup(fs, routeFile, In(backup.RoutesFolder(), routeFile.leaf));
+    CopyIntoBackup(backup, routeFile, In(backup.RoutesFolder(), routeFile.leaf));
 }
 
 }  // namespace vardeck

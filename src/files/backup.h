@@ -12,6 +12,8 @@ namespace vardeck {
 struct Backup {
     const DatabaseFolder& db;
     std::string BackupDir = "restore";
+    // When set, the copies go into this batch and take their names when it is finished.
+    CopyBatch* batch = nullptr;
 
     FolderPath Folder() const { return db.Root().Sub(BackupDir); }
     FolderPath UnitsFolder() const { return Folder().Sub("units"); }

@@ -47,6 +47,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
     static constexpr Fault remove[] = {Fault::DeleteFails};
     static constexpr Fault createFolder[] = {Fault::FolderFails};
     static constexpr Fault sync[] = {Fault::WriteError};
+    static constexpr Fault finishCopies[] = {Fault::WriteError, Fault::RenameFails};
     switch (kind) {
         case CallKind::Open: return open;
         case CallKind::OpenShared: return openShared;
@@ -56,6 +57,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
         case CallKind::DeleteFile: return remove;
         case CallKind::CreateFolder: return createFolder;
         case CallKind::Sync: return sync;
+        case CallKind::FinishCopies: return finishCopies;
         case CallKind::FileExists:
         case CallKind::FolderExists:
         case CallKind::List:
@@ -78,6 +80,7 @@ const char* NameOf(CallKind kind) {
         case CallKind::CreateFolder: return "CreateFolder";
         case CallKind::List: return "List";
         case CallKind::Sync: return "Sync";
+        case CallKind::FinishCopies: return "FinishCopies";
         case CallKind::ForgetListings: return "ForgetListings";
         case CallKind::RemoveLeftovers: return "RemoveLeftovers";
     }
@@ -187,7 +190,8 @@ IoStatus FaultFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     return inner_.WriteFile(file, data);
 }
 
-CopyResult FaultFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+CopyResult FaultFileSystem::EnterCopy(const FilePath& source, const FilePath& target,
+                                      const std::function<CopyResult()>& copy) {
     if (NextCallCrashes() && leavePartialTemporary_) {
         std::unique_ptr<ReadableFile> file;
         if (inner_.Open(source, OpenMode::ReadWriteShared, &file).ok())
@@ -195,7 +199,37 @@ CopyResult FaultFileSystem::CopyFile(const FilePath& source, const FilePath& tar
     }
     if (auto fault = Enter(CallKind::CopyFile, source.Display(), target.Display()))
         return {CopyOutcome::Failed, ErrorOf(*fault)};
-    return inner_.CopyFile(source, target);
+    return copy();
+}
+
+CopyResult FaultFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+    return EnterCopy(source, target, [&] { return inner_.CopyFile(source, target); });
+}
+
+class FaultCopyBatch : public CopyBatch {
+public:
+    FaultCopyBatch(FaultFileSystem& owner, std::unique_ptr<CopyBatch> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+
+    CopyResult Copy(const FilePath& source, const FilePath& target) override {
+        return owner_.EnterCopy(source, target, [&] { return inner_->Copy(source, target); });
+    }
+
+    IoStatus Finish() override {
+        if (auto fault = owner_.Enter(CallKind::FinishCopies, "")) {
+            inner_ = owner_.inner_.StartCopyBatch();  // drops the copies made so far
+            return {ErrorOf(*fault)};
+        }
+        return inner_->Finish();
+    }
+
+private:
+    FaultFileSystem& owner_;
+    std::unique_ptr<CopyBatch> inner_;
+};
+
+std::unique_ptr<CopyBatch> FaultFileSystem::StartCopyBatch() {
+    return std::make_unique<FaultCopyBatch>(*this, inner_.StartCopyBatch());
 }
 
 bool FaultFileSystem::DeleteFile(const FilePath& file) {

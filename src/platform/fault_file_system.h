@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -19,7 +20,8 @@ enum class CallKind {
     FileExists,
     FolderExists,
     WriteFile,
-    CopyFile,
+    CopyFile,     // also a copy of a batch
+    FinishCopies, // CopyBatch::Finish
     DeleteFile,
     CreateFolder,
     List,
@@ -93,6 +95,9 @@ public:
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    // A batch of the inner file system whose copies and Finish are recorded and
+    // faulted like any call. A faulted Finish names none of the batch's copies.
+    std::unique_ptr<CopyBatch> StartCopyBatch() override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
@@ -106,6 +111,7 @@ public:
 
 private:
     friend class FaultReadableFile;
+    friend class FaultCopyBatch;
 
     struct Rule {
         Fault fault;
@@ -118,6 +124,9 @@ private:
     // Records the call, throws after a crash, and returns the fault this call meets.
     std::optional<Fault> Enter(CallKind kind, std::string path, std::string destination = {});
     bool NextCallCrashes() const;
+    // The copy `copy` makes, recorded and faulted as a CopyFile call.
+    CopyResult EnterCopy(const FilePath& source, const FilePath& target,
+                         const std::function<CopyResult()>& copy);
     void LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content);
 
     FileSystem& inner_;

@@ -49,6 +49,24 @@ struct CopyResult {
     int error = 0;
 };
 
+// Copies whose data is made durable together. Each copy is written in full
+// under a hidden temporary name; Finish makes the data of all of them durable
+// at once and then gives them their names, in the order they were made. As
+// with CopyFile, a copy that bears its name is complete, also after a power
+// failure, but a thousand copies cost one flush in place of a thousand.
+class CopyBatch {
+public:
+    // The copies not yet named are dropped.
+    virtual ~CopyBatch() = default;
+
+    // Fails as CopyFile would, leaving the copies before it in the batch.
+    virtual CopyResult Copy(const FilePath& source, const FilePath& target) = 0;
+
+    // Names the copies made since the last Finish. On failure the copies not
+    // yet named are dropped, and no file they were to replace is touched.
+    virtual IoStatus Finish() = 0;
+};
+
 // Every file and folder operation of the program goes through this interface,
 // so that tests can make any single call fail. Names are resolved without
 // regard to letter case inside each folder; an unsafe leaf names no file.
@@ -69,6 +87,10 @@ public:
 
     // Copies a whole file onto the target, replacing an existing target atomically.
     virtual CopyResult CopyFile(const FilePath& source, const FilePath& target) = 0;
+
+    // Starts a batch of copies (see CopyBatch). A file system without a cheaper
+    // way makes each copy at once with CopyFile.
+    virtual std::unique_ptr<CopyBatch> StartCopyBatch();
 
     // Deletes a regular file; a missing, locked or undeletable file stays. True when deleted.
     virtual bool DeleteFile(const FilePath& file) = 0;

@@ -33,7 +33,10 @@ private:
 std::string KeyOf(const FolderPath& folder) {
     std::string key = folder.base.empty() ? std::string(".") : folder.base.lexically_normal().generic_string();
     if (key.size() > 1 && key.back() == '/') key.pop_back();
-    for (const auto& name : folder.folders) key += "/" + FoldCase(name);
+    for (const auto& name : folder.folders) {
+        key += '/';
+        key += FoldCase(name);
+    }
     return key;
 }
 

@@ -8,41 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/posix_copy_batch.h"
+
 namespace vardeck {
 namespace {
 
-// Closes a descriptor when it goes out of scope (and with it any flock it holds).
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) close(fd_);
-            fd_ = other.Release();
-        }
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-    int Release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    int Close() {
-        int result = close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
+using posix::Descriptor;
+using posix::Join;
+using posix::TryLock;
 
 class PosixReadableFile : public ReadableFile {
 public:
@@ -66,55 +39,6 @@ private:
     Descriptor fd_;
     std::uint64_t size_;
 };
-
-std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-int TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
-
-// Gives the new file the owner and permission bits of the file it stands in
-// for, so the traffic system's own account can still write it after a run as
-// root. The owner is kept where the process may set it; the mode always.
-int TakeOwnerAndMode(int fd, const struct stat& like) {
-    if (like.st_uid != geteuid() || like.st_gid != getegid()) (void)fchown(fd, like.st_uid, like.st_gid);
-    return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
-}
-
-int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-int CopyContent(int from, int to) {
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = read(from, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        if (int error = WriteAll(to, reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(n))) return error;
-    }
-}
-
-// A regular file that exists at the target must not be held by another
-// process while it is replaced; the lock is kept until the rename is done. A
-// symlink or other entry is replaced, never written through.
-int GuardTarget(const struct stat& st, bool exists, const std::string& path, Descriptor* held) {
-    if (!exists || !S_ISREG(st.st_mode)) return exists && S_ISDIR(st.st_mode) ? EISDIR : 0;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES || errno == ENOENT ? 0 : errno;
-    *held = Descriptor(fd);
-    return TryLock(fd);
-}
 
 // Open reports a link or a folder at the name as no file at all.
 int OpenError(int error) { return error == ELOOP || error == EISDIR ? ENOENT : error; }
@@ -236,15 +160,15 @@ IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     if (IsUnsafeComponent(file.leaf)) return {EINVAL};
     const Entry target = LookUp(*folder, file.leaf);
     Descriptor old;
-    if (int error = GuardTarget(target.st, target.exists, target.path, &old)) return {error};
+    if (int error = posix::GuardTarget(target.st, target.exists, target.path, &old)) return {error};
 
     std::string temporary;
     int fd = CreateTemporary(*folder, &temporary);
     if (fd < 0) return {-fd};
     Descriptor out(fd);
     int error = 0;
-    if (target.exists && S_ISREG(target.st.st_mode)) error = TakeOwnerAndMode(fd, target.st);
-    if (!error) error = WriteAll(fd, data.data(), data.size());
+    if (target.exists && S_ISREG(target.st.st_mode)) error = posix::TakeOwnerAndMode(fd, target.st);
+    if (!error) error = posix::WriteAll(fd, data.data(), data.size());
     if (!error && fsync(fd) != 0) error = errno;
     if (!error) error = out.Close();
     if (!error && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
@@ -256,49 +180,17 @@ IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     return IoStatus::Ok();
 }
 
-// The copy's data reaches the disk before it takes the target's name: a copy
-// cut short by a power failure must never stand as an empty or partial file
-// that a restore would later copy over a good one. The caller still syncs once,
-// as a barrier for the names, before it destroys what the copies protect.
+// One copy, made durable before it takes its name (see PosixCopyBatch::Finish).
 CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
-    auto sourceFolder = ResolveFolder(source.folder);
-    if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
-    std::string sourceName;
-    int in = OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &sourceName);
-    if (in == -ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
-    if (in < 0) return {CopyOutcome::Failed, -in};
-    Descriptor input(in);
-    struct stat st {};
-    if (fstat(in, &st) != 0) return {CopyOutcome::Failed, errno};
-    if (!S_ISREG(st.st_mode)) return {CopyOutcome::SourceMissing, ENOENT};
-    if (int error = TryLock(in)) return {CopyOutcome::Failed, error};
+    PosixCopyBatch one(*this, PosixCopyBatch::Flush::EachCopy);
+    const CopyResult result = one.Copy(source, target);
+    if (result.outcome != CopyOutcome::Copied) return result;
+    if (const IoStatus named = one.Finish(); !named.ok()) return {CopyOutcome::Failed, named.error};
+    return result;
+}
 
-    auto targetFolder = ResolveFolder(target.folder);
-    if (!targetFolder) return {CopyOutcome::Failed, ENOENT};
-    if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
-    const Entry existing = LookUp(*targetFolder, target.leaf);
-    Descriptor old;
-    if (int error = GuardTarget(existing.st, existing.exists, existing.path, &old)) return {CopyOutcome::Failed, error};
-
-    std::string temporary;
-    int fd = CreateTemporary(*targetFolder, &temporary);
-    if (fd < 0) return {CopyOutcome::Failed, -fd};
-    Descriptor out(fd);
-    int error = CopyContent(in, fd);
-    if (!error) error = TakeOwnerAndMode(fd, st);
-    if (!error) {
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (futimens(fd, times) != 0) error = errno;
-    }
-    if (!error && fdatasync(fd) != 0) error = errno;
-    if (!error) error = out.Close();
-    if (!error && rename(temporary.c_str(), existing.path.c_str()) != 0) error = errno;
-    if (error) {
-        unlink(temporary.c_str());
-        return {CopyOutcome::Failed, error};
-    }
-    NoteCreated(*targetFolder, existing.name, FolderListing::Type::Regular);
-    return {CopyOutcome::Copied, 0};
+std::unique_ptr<CopyBatch> PosixFileSystem::StartCopyBatch() {
+    return std::make_unique<PosixCopyBatch>(*this, PosixCopyBatch::Flush::Together);
 }
 
 bool PosixFileSystem::DeleteFile(const FilePath& file) {

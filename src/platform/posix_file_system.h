@@ -25,6 +25,7 @@ public:
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    std::unique_ptr<CopyBatch> StartCopyBatch() override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
@@ -38,6 +39,8 @@ public:
     static constexpr const char* kTemporaryPrefix = ".vardeck-tmp-";
 
 private:
+    friend class PosixCopyBatch;
+
     // A name looked up in a folder: the entry that has it (exact name first,
     // then ignoring case), or the name itself when no entry has it.
     struct Entry {

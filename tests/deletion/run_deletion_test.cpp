@@ -79,6 +79,7 @@ TEST_F(RunDeletionTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyChange) {
         {CallKind::CopyFile, "det012345.dta", Fault::CopyFails, "Cannot back up det012345.dta"},
         {CallKind::CopyFile, "lnkh0007.001", Fault::CopyFails, "Cannot back up lnkh0007.001"},
         {CallKind::CopyFile, "hst00001.001", Fault::CopyFails, "Cannot back up hst00001.001"},
+        {CallKind::FinishCopies, "", Fault::WriteError, "Cannot save the backup to disk (I/O error 5)"},
         {CallKind::Sync, "restore", Fault::WriteError, "Cannot save the backup to disk (I/O error 5)"},
     };
     const TreeSnapshot before = Database();
@@ -88,6 +89,18 @@ TEST_F(RunDeletionTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyChange) {
         EXPECT_EQ(Database(), before) << c.path;
         Reset(before, {});
     }
+}
+
+// As they would be had each been made on its own.
+TEST_F(RunDeletionTest, TheCopiesMadeBeforeAFailedOneStandInTheBackup) {
+    const TreeSnapshot before = Database();
+    fs.FailEvery(CallKind::CopyFile, "det012345.dta", Fault::CopyFails);
+    EXPECT_EQ(DeleteFailing({"0012"}), "Cannot back up det012345.dta");
+    const TreeSnapshot copies = Snapshot(restore());
+    for (const char* copied : {"units.dir", "todh.tab", "units/int00012.unt", "det00012.dta"})
+        EXPECT_EQ(copies.at(copied), before.at(copied)) << copied;
+    EXPECT_EQ(copies.count("det012345.dta"), 0u);
+    EXPECT_EQ(copies.count("link0007.dta"), 0u);
 }
 
 TEST_F(RunDeletionTest, AFailureFromTheHistoryOnLeavesTheEarlierStepsDone) {

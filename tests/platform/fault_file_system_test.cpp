@@ -25,8 +25,8 @@ static_assert(!std::is_base_of_v<Failure, SimulatedCrash>);
 constexpr CallKind kAllKinds[] = {
     CallKind::Open,       CallKind::OpenShared, CallKind::Read,           CallKind::FileExists,
     CallKind::FolderExists, CallKind::WriteFile, CallKind::CopyFile,      CallKind::DeleteFile,
-    CallKind::CreateFolder, CallKind::List,     CallKind::Sync,           CallKind::ForgetListings,
-    CallKind::RemoveLeftovers,
+    CallKind::CreateFolder, CallKind::List,     CallKind::Sync,           CallKind::FinishCopies,
+    CallKind::ForgetListings, CallKind::RemoveLeftovers,
 };
 
 constexpr Fault kAllFaults[] = {
@@ -115,6 +115,13 @@ protected:
                 IoStatus status = faulty.Sync(Restore());
                 return {status.ok(), status.error};
             }
+            case CallKind::FinishCopies: {
+                const auto batch = faulty.StartCopyBatch();
+                batch->Copy(File("units.dir"), In(Restore(), "units.dir"));
+                arm();
+                IoStatus status = batch->Finish();
+                return {status.ok(), status.error};
+            }
             case CallKind::ForgetListings: arm(); faulty.ForgetListings(); return {true, 0};
             case CallKind::RemoveLeftovers: arm(); faulty.RemoveLeftovers(Data()); return {true, 0};
         }
@@ -141,6 +148,8 @@ TEST_F(FaultFileSystemTest, RecordsEveryCallInOrder) {
               "CreateFolder new\n"
               "List \n"
               "Sync restore\n"
+              "CopyFile units.dir -> restore/units.dir\n"
+              "FinishCopies \n"
               "ForgetListings \n"
               "RemoveLeftovers \n");
 }

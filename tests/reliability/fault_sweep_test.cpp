@@ -72,7 +72,11 @@ Reaction ReactionTo(const Call& call, Fault fault) {
         case CallKind::WriteFile: return ToWrite(call);
         case CallKind::CopyFile: return {Reaction::Ends, "Cannot back up " + call.path};
         case CallKind::CreateFolder: return {Reaction::Ends, "Cannot create the backup folder " + call.path};
-        case CallKind::Sync: return {Reaction::Ends, "Cannot save the backup to disk (I/O error " + std::to_string(EIO) + ")"};
+        case CallKind::Sync:
+        case CallKind::FinishCopies: {
+            const int error = fault == Fault::RenameFails ? EBUSY : EIO;
+            return {Reaction::Ends, "Cannot save the backup to disk (I/O error " + std::to_string(error) + ")"};
+        }
         default: return {};  // a file that cannot be deleted stays, and the run goes on
     }
 }
@@ -137,7 +141,10 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
                 EXPECT_EQ(outcome.failure, expected.outcome.failure);
                 EXPECT_EQ(outcome.messages, expected.outcome.messages);
                 if (!expected.outcome.failure.empty()) {
-                    EXPECT_EQ(fs.CallCount(), expected.lastCall) << "the run went on after its failure";
+                    // Only to name the copies of its batch made before a failed one.
+                    std::size_t end = fs.CallCount();
+                    if (end == expected.lastCall + 1 && fs.calls().back().kind == CallKind::FinishCopies) --end;
+                    EXPECT_EQ(end, expected.lastCall) << "the run went on after its failure";
                 }
                 ExpectNothingLost(scene, before);
                 ++points;

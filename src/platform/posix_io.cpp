@@ -1,0 +1,78 @@
+#include "platform/posix_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vardeck::posix {
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int Descriptor::Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+int Descriptor::Close() {
+    int result = close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+}
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+int TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+int TakeOwnerAndMode(int fd, const struct stat& like) {
+    if (like.st_uid != geteuid() || like.st_gid != getegid()) (void)fchown(fd, like.st_uid, like.st_gid);
+    return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int CopyContent(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(from, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        if (int error = WriteAll(to, reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(n))) return error;
+    }
+}
+
+int GuardTarget(const struct stat& st, bool exists, const std::string& path, Descriptor* held) {
+    if (!exists || !S_ISREG(st.st_mode)) return exists && S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == ENOENT ? 0 : errno;
+    *held = Descriptor(fd);
+    return TryLock(fd);
+}
+
+}  // namespace vardeck::posix

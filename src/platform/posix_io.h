@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstddef>
+#include <string>
+
+// Small POSIX building blocks shared by the real file system and its batches of copies.
+namespace vardeck::posix {
+
+// Closes a descriptor when it goes out of scope (and with it any flock it holds).
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    ~Descriptor();
+    int get() const { return fd_; }
+    int Release();
+    // 0 or the errno of close.
+    int Close();
+
+private:
+    int fd_;
+};
+
+std::string Join(const std::string& folder, const std::string& name);
+
+// flock(LOCK_EX | LOCK_NB): 0, or EWOULDBLOCK while another process holds the file.
+int TryLock(int fd);
+
+// Gives the new file the owner and permission bits of the file it stands in
+// for, so the traffic system's own account can still write it after a run as
+// root. The owner is kept where the process may set it; the mode always.
+int TakeOwnerAndMode(int fd, const struct stat& like);
+
+int WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+int CopyContent(int from, int to);
+
+// A regular file that exists at the target must not be held by another
+// process while it is replaced; the lock is kept in `held` until the rename is
+// done. A symlink or other entry is replaced, never written through.
+int GuardTarget(const struct stat& st, bool exists, const std::string& path, Descriptor* held);
+
+}  // namespace vardeck::posix

@@ -1,0 +1,126 @@
+// Batches of copies on the real file system: nothing bears a new name before
+// Finish, and what Finish cannot name leaves no trace.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/posix_copy_batch.h"
+#include "platform/posix_file_system.h"
+#include "platform_fixture.h"
+
+namespace vardeck {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EntriesOf;
+using test::HeldLock;
+using test::ReadText;
+using test::WriteText;
+
+class PosixCopyBatchTest : public ::testing::Test {
+protected:
+    PosixCopyBatchTest() {
+        fs::create_directories(Disk("restore"));
+        WriteText(Disk("a.dta"), "new a");
+        WriteText(Disk("b.dta"), "new b");
+        WriteText(Disk("c.dta"), "new c");
+        WriteText(Disk("restore/b.dta"), "old b");
+    }
+
+    FolderPath Data() const { return {scratch.data(), {}}; }
+    FilePath File(std::string leaf) const { return In(Data(), std::move(leaf)); }
+    FilePath Copy(std::string leaf) const { return In(Data().Sub("restore"), std::move(leaf)); }
+    fs::path Disk(const std::string& relative) const { return scratch.data() / relative; }
+
+    // Copies each file of the database folder to the same name in the backup.
+    void CopyEach(CopyBatch& batch, std::initializer_list<const char*> leaves) {
+        for (const char* leaf : leaves)
+            ASSERT_EQ(batch.Copy(File(leaf), Copy(leaf)).outcome, CopyOutcome::Copied) << leaf;
+    }
+
+    test::ScratchFolder scratch;
+    PosixFileSystem posix;
+};
+
+TEST_F(PosixCopyBatchTest, CopiesTakeTheirNamesOnlyWhenTheBatchIsFinished) {
+    const auto batch = posix.StartCopyBatch();
+    CopyEach(*batch, {"a.dta", "b.dta"});
+
+    EXPECT_FALSE(fs::exists(Disk("restore/a.dta")));
+    EXPECT_EQ(ReadText(Disk("restore/b.dta")), "old b");
+
+    ASSERT_TRUE(batch->Finish().ok());
+    EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
+    EXPECT_EQ(ReadText(Disk("restore/b.dta")), "new b");
+    EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta"}));  // no temporary left
+}
+
+TEST_F(PosixCopyBatchTest, AnUnfinishedBatchLeavesNothingBehind) {
+    const auto before = test::Snapshot(scratch.root());
+    {
+        const auto batch = posix.StartCopyBatch();
+        CopyEach(*batch, {"a.dta", "b.dta"});
+    }
+    EXPECT_EQ(test::Snapshot(scratch.root()), before);
+    EXPECT_FALSE(posix.FileExists(Copy("a.dta")));  // nor in the program's listing of the folder
+}
+
+TEST_F(PosixCopyBatchTest, ALaterCopyOntoANameOfTheBatchWinsUnderTheFirstName) {
+    const auto batch = posix.StartCopyBatch();
+    ASSERT_EQ(batch->Copy(File("a.dta"), Copy("t.dta")).outcome, CopyOutcome::Copied);
+    ASSERT_EQ(batch->Copy(File("c.dta"), Copy("T.DTA")).outcome, CopyOutcome::Copied);
+    ASSERT_TRUE(batch->Finish().ok());
+    EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"b.dta", "t.dta"}));
+    EXPECT_EQ(ReadText(Disk("restore/t.dta")), "new c");
+}
+
+TEST_F(PosixCopyBatchTest, ALockedTargetFailsItsOwnCopyOnly) {
+    HeldLock held(Disk("restore/b.dta"));
+    const auto batch = posix.StartCopyBatch();
+    CopyEach(*batch, {"a.dta"});
+    const CopyResult locked = batch->Copy(File("b.dta"), Copy("b.dta"));
+    EXPECT_EQ(locked.outcome, CopyOutcome::Failed);
+    EXPECT_EQ(locked.error, EWOULDBLOCK);
+    ASSERT_TRUE(batch->Finish().ok());
+    EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
+    EXPECT_EQ(ReadText(Disk("restore/b.dta")), "old b");
+}
+
+TEST_F(PosixCopyBatchTest, ReplacesMoreFilesThanItHoldsLocksAtOnce) {
+    const std::size_t count = PosixCopyBatch::kMaxHeldLocks + 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        WriteText(Disk("f" + std::to_string(i) + ".dta"), "new " + std::to_string(i));
+        WriteText(Disk("restore/f" + std::to_string(i) + ".dta"), "old");
+    }
+    const auto batch = posix.StartCopyBatch();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string leaf = "f" + std::to_string(i) + ".dta";
+        ASSERT_EQ(batch->Copy(File(leaf), Copy(leaf)).outcome, CopyOutcome::Copied) << leaf;
+    }
+    ASSERT_TRUE(batch->Finish().ok());
+    for (std::size_t i = 0; i < count; ++i)
+        ASSERT_EQ(ReadText(Disk("restore/f" + std::to_string(i) + ".dta")), "new " + std::to_string(i));
+}
+
+// A name that cannot be given stops Finish there: the copies before it stand,
+// the rest are dropped, and the batch can go on.
+TEST_F(PosixCopyBatchTest, FinishNamesInOrderUpToTheFirstNameItCannotGive) {
+    const auto batch = posix.StartCopyBatch();
+    CopyEach(*batch, {"a.dta", "b.dta", "c.dta"});
+    fs::remove(Disk("restore/b.dta"));
+    fs::create_directories(Disk("restore/b.dta"));
+    WriteText(Disk("restore/b.dta/inside"), "keeps the folder from being replaced");
+
+    EXPECT_NE(batch->Finish().error, 0);
+    EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
+    EXPECT_TRUE(fs::is_directory(Disk("restore/b.dta")));
+    EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta"}));
+    EXPECT_FALSE(posix.FileExists(Copy("c.dta")));
+
+    CopyEach(*batch, {"c.dta"});
+    ASSERT_TRUE(batch->Finish().ok());
+    EXPECT_EQ(ReadText(Disk("restore/c.dta")), "new c");
+}
+
+}  // namespace
+}  // namespace vardeck
