@@ -66,7 +66,20 @@ std::optional<std::string> PosixFileSystem::ResolveFolder(const FolderPath& fold
     return path;
 }
 
+std::string PosixFileSystem::FirstGuess(const std::string& folderPath, const std::string& leaf) const {
+    auto found = listings_.find(folderPath);
+    if (found == listings_.end() || found->second.TypeOf(leaf)) return leaf;
+    return found->second.FindIgnoringCase(leaf).value_or(leaf);
+}
+
 PosixFileSystem::Entry PosixFileSystem::LookUp(const std::string& folderPath, const std::string& leaf) {
+    if (std::string guess = FirstGuess(folderPath, leaf); guess != leaf) {
+        Entry entry{guess, Join(folderPath, guess)};
+        if (lstat(entry.path.c_str(), &entry.st) == 0) {
+            entry.exists = true;
+            return entry;
+        }
+    }
     Entry entry{leaf, Join(folderPath, leaf)};
     if (lstat(entry.path.c_str(), &entry.st) == 0) {
         entry.exists = true;
@@ -84,6 +97,14 @@ PosixFileSystem::Entry PosixFileSystem::LookUp(const std::string& folderPath, co
 
 int PosixFileSystem::OpenResolved(const std::string& folderPath, const std::string& leaf, int flags,
                                   std::string* actualName) {
+    if (std::string guess = FirstGuess(folderPath, leaf); guess != leaf) {
+        int fd = open(Join(folderPath, guess).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            *actualName = std::move(guess);
+            return fd;
+        }
+        if (errno != ENOENT) return -OpenError(errno);
+    }
     *actualName = leaf;
     int fd = open(Join(folderPath, leaf).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) return fd;

@@ -52,6 +52,11 @@ private:
 
     FolderListing* ListingOf(const std::string& folderPath);
     std::optional<std::string> ResolveFolder(const FolderPath& folder);
+    // The name to try first: where the folder's listing has been read and
+    // holds the name only in another letter case, that entry's name, which
+    // saves a failed lookup per file in a folder copied with upper-case names;
+    // otherwise the name itself. A miss on the guess goes on as for any name.
+    std::string FirstGuess(const std::string& folderPath, const std::string& leaf) const;
     Entry LookUp(const std::string& folderPath, const std::string& leaf);
     // Opens folder/leaf, falling back to an entry of another letter case.
     // Returns the descriptor or -errno; a link or a folder counts as missing.

@@ -186,6 +186,11 @@ TEST_F(PosixNames, CachedListingFollowsTheProgramsOwnChanges) {
     EXPECT_EQ(posix.List(Data(), NamePattern::Glob("f*")), std::vector<std::string>{});
     posix.ForgetListings();
     EXPECT_EQ(posix.List(Data(), NamePattern::Glob("f*")), std::vector<std::string>{"F.DTA"});
+
+    // Renamed behind its back, a file is still found under the name asked for.
+    fs::rename(Disk("F.DTA"), Disk("f.dta"));
+    EXPECT_EQ(ReadThrough(posix, File("f.dta")).text, "f");
+    EXPECT_TRUE(posix.FileExists(File("f.dta")));
 }
 
 TEST_F(PosixNames, CreateFolderAndSync) {
