@@ -107,12 +107,12 @@ TEST(Check, NamesEachKindOfProblem) {
         {"locked", "restore/dets.dir", true,
          [](const ScratchFolder& f) {
              WriteBytes(f.data() / "restore" / "dets.dir", NumberListFile({1}));
-             return std::make_shared<FileLock>(f.data() / "restore" / "dets.dir");
+             return std::make_shared<HeldLock>(f.data() / "restore" / "dets.dir");
          }},
         {"locked", "units/int00012.unt", true,
          [](const ScratchFolder& f) {
              WriteBytes(f.data() / "units" / "int00012.unt", Text("unit"));
-             return std::make_shared<FileLock>(f.data() / "units" / "int00012.unt");
+             return std::make_shared<HeldLock>(f.data() / "units" / "int00012.unt");
          }},
     };
     for (const Case& c : cases) {

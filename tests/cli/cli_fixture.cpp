@@ -1,21 +1,11 @@
 #include "cli_fixture.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
 
 #include "run_tool.h"
 
 namespace vardeck::test {
-
-FileLock::FileLock(const std::filesystem::path& file) : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + file.string());
-}
-
-FileLock::~FileLock() { close(fd_); }
 
 std::string Folded(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });

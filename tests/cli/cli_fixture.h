@@ -10,20 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "support/database_builder.h"
+#include "support/held_lock.h"
 
 namespace vardeck::test {
-
-// Holds an exclusive flock on a file, as another program of the control system would.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
 
 // The file whose name matches without regard to letter case, for folders
 // written with upper-case names.

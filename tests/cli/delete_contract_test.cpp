@@ -127,7 +127,7 @@ TEST(DeleteContract, FailuresAndMessagesOnStderr) {
 TEST(DeleteContract, ALockedFileTheRunDoesNotNeedIsAMessageAndTheRunGoesOn) {
     ScratchFolder folder;
     SmallDatabase(folder);
-    const FileLock lock(folder.data() / "det00013.dta");
+    const HeldLock lock(folder.data() / "det00013.dta");
     const ToolRun run = RunTool({"delete", "--db", folder.data().string(), "0012"});
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_EQ(run.ErrLines().size(), 1u);
@@ -142,7 +142,7 @@ TEST(RestoreContract, ExitStatusesAndStreams) {
     // A broken directory file does not stop a restore: it is not loaded.
     WriteBytes(folder.data() / "units.dir", Text("xx"));
     {
-        const FileLock lock(folder.data() / "scf00001.cfg");
+        const HeldLock lock(folder.data() / "scf00001.cfg");
         const ToolRun locked = RunTool({"restore", "--db", folder.data().string()});
         EXPECT_EQ(locked.exitStatus, 1);
         ASSERT_FALSE(locked.ErrLines().empty());

@@ -186,7 +186,7 @@ TEST(PlanMatchesDelete, WhenTheRunStopsHalfWay) {
          {"missing-route-folder"}},
         {"a member's file locked by another program",
          [](const SampleCase& s) {
-             return std::make_shared<FileLock>(s.data() / "units" / ("int0" + s.members.front() + ".unt"));
+             return std::make_shared<HeldLock>(s.data() / "units" / ("int0" + s.members.front() + ".unt"));
          },
          [](const SampleCase& s) { return "Cannot back up units/int0" + s.members.front() + ".unt."; },
          {"locked"}},

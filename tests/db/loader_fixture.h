@@ -17,6 +17,7 @@
 #include "db/loaders.h"
 #include "platform/posix_file_system.h"
 #include "support/database_builder.h"
+#include "support/held_lock.h"
 #include "support/recording_sink.h"
 
 namespace vardeck::test {
@@ -74,20 +75,6 @@ private:
     };
 
     FileSystem& real_;
-};
-
-// Holds an exclusive flock on a file, as the control system does while it writes it.
-class HeldLock {
-public:
-    explicit HeldLock(const std::filesystem::path& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + path.string());
-    }
-    ~HeldLock() { close(fd_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    int fd_;
 };
 
 // A database folder in a scratch folder, loaded through the scripted file system.

@@ -15,6 +15,7 @@
 #include "files/backup.h"
 #include "platform/posix_file_system.h"
 #include "support/database_builder.h"
+#include "support/held_lock.h"
 
 namespace vardeck::test {
 
@@ -32,20 +33,6 @@ protected:
     PosixFileSystem fs;
     DatabaseFolder db{fs, scratch.data()};
     Backup backup{db};
-};
-
-// Another process holding a file open with sharing denied, for as long as it lives.
-class HeldLock {
-public:
-    explicit HeldLock(const std::filesystem::path& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + path.string());
-    }
-    ~HeldLock() { close(fd_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    int fd_;
 };
 
 // Runs the call and gives the text of the Failure it raised, or "" when it raised none.

@@ -11,24 +11,9 @@
 #include "platform/file_system.h"
 #include "support/bytes.h"
 #include "support/database_builder.h"
+#include "support/held_lock.h"
 
 namespace vardeck::test {
-
-// A lock held on a file through a descriptor of the test's own, as another
-// process of the traffic system would hold it.
-class HeldLock {
-public:
-    explicit HeldLock(const std::filesystem::path& file, int operation = LOCK_EX)
-        : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0 || flock(fd_, operation | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + file.string());
-    }
-    ~HeldLock() { close(fd_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    int fd_;
-};
 
 // True when a descriptor of the test's own can take a lock on the file now.
 inline bool CanLock(const std::filesystem::path& file) {
