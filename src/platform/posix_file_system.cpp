@@ -66,6 +66,16 @@ std::optional<std::string> PosixFileSystem::ResolveFolder(const FolderPath& fold
     return path;
 }
 
+int PosixFileSystem::OpenIn(const std::string& folderPath, const std::string& name, int flags) {
+    auto found = folders_.find(folderPath);
+    if (found == folders_.end()) {
+        Descriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) return open(Join(folderPath, name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+        found = folders_.emplace(folderPath, std::move(folder)).first;
+    }
+    return openat(found->second.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+}
+
 std::string PosixFileSystem::FirstGuess(const std::string& folderPath, const std::string& leaf) const {
     auto found = listings_.find(folderPath);
     if (found == listings_.end() || found->second.TypeOf(leaf)) return leaf;
@@ -98,7 +108,7 @@ PosixFileSystem::Entry PosixFileSystem::LookUp(const std::string& folderPath, co
 int PosixFileSystem::OpenResolved(const std::string& folderPath, const std::string& leaf, int flags,
                                   std::string* actualName) {
     if (std::string guess = FirstGuess(folderPath, leaf); guess != leaf) {
-        int fd = open(Join(folderPath, guess).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+        int fd = OpenIn(folderPath, guess, flags);
         if (fd >= 0) {
             *actualName = std::move(guess);
             return fd;
@@ -106,14 +116,14 @@ int PosixFileSystem::OpenResolved(const std::string& folderPath, const std::stri
         if (errno != ENOENT) return -OpenError(errno);
     }
     *actualName = leaf;
-    int fd = open(Join(folderPath, leaf).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenIn(folderPath, leaf, flags);
     if (fd >= 0) return fd;
     if (errno != ENOENT) return -OpenError(errno);
     FolderListing* listing = ListingOf(folderPath);
     auto name = listing ? listing->FindIgnoringCase(leaf) : std::nullopt;
     if (!name || *name == leaf) return -ENOENT;
     *actualName = *name;
-    fd = open(Join(folderPath, *name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    fd = OpenIn(folderPath, *name, flags);
     return fd >= 0 ? fd : -OpenError(errno);
 }
 
@@ -264,7 +274,10 @@ IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
     return IoStatus::Ok();
 }
 
-void PosixFileSystem::ForgetListings() { listings_.clear(); }
+void PosixFileSystem::ForgetListings() {
+    listings_.clear();
+    folders_.clear();
+}
 
 void PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
     auto path = ResolveFolder(folder);

@@ -10,6 +10,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
+#include "platform/posix_io.h"
 
 namespace vardeck {
 
@@ -61,11 +62,15 @@ private:
     // Opens folder/leaf, falling back to an entry of another letter case.
     // Returns the descriptor or -errno; a link or a folder counts as missing.
     int OpenResolved(const std::string& folderPath, const std::string& leaf, int flags, std::string* actualName);
+    // open(2) of a name in a folder, through a descriptor of the folder kept
+    // for the command, which spares walking the folder's whole path per file.
+    int OpenIn(const std::string& folderPath, const std::string& name, int flags);
     int CreateTemporary(const std::string& folderPath, std::string* temporaryPath);
     void NoteCreated(const std::string& folderPath, const std::string& name, FolderListing::Type type);
     void NoteRemoved(const std::string& folderPath, const std::string& name);
 
     std::unordered_map<std::string, FolderListing> listings_;
+    std::unordered_map<std::string, posix::Descriptor> folders_;
     std::mt19937_64 random_;
 };
 
