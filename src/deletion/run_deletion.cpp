@@ -17,7 +17,7 @@ std::size_t Size(const StringList& list) { return static_cast<std::size_t>(list.
 
 // Copies everything the later steps delete or rewrite (apart from what the
 // section clean-up copies itself, just before it changes it).
-void CopyIntoBackup(const StringList& selection, const Workspace& ws, const Backup& backup) {
+void CopyWhatTheRunChanges(const StringList& selection, const Workspace& ws, const Backup& backup) {
     const DatabaseFolder& db = ws.database;
     for (const FilePath& file :
          {names::UnitsDir(db), names::DetsDir(db), names::LinksDir(db), names::StructDir(db), names::HistDir(db)})
@@ -56,7 +56,7 @@ void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
     Backup backup = ws.backup();
     backup.batch = batch.get();
     try {
-        CopyIntoBackup(selection, ws, backup);
+        CopyWhatTheRunChanges(selection, ws, backup);
     } catch (const Failure&) {
         // The copies made before the one that failed stand, as they would have one by one.
         (void)batch->Finish();
