@@ -35,13 +35,8 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
     const StringList selection = BuildDatabaseToSweep(scene);
     const FolderState before = scene.Folders();
 
-    std::vector<Call> calls;
-    {
-        PosixFileSystem posix;
-        FaultFileSystem recorder(posix);
-        ASSERT_EQ(DeleteAsGo(recorder, scene.data(), selection).failure, "");
-        calls = recorder.calls();
-    }
+    const std::vector<Call> calls = CallsOfACompleteRun(scene, selection);
+    if (HasFailure()) return;
 
     std::size_t leftBehind = 0;
     for (std::size_t k = 0; k < calls.size(); ++k) {

@@ -117,14 +117,9 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
     const StringList selection = BuildDatabaseToSweep(scene);
     const FolderState before = scene.Folders();
 
-    std::vector<Call> calls;
-    {
-        PosixFileSystem posix;
-        FaultFileSystem recorder(posix);
-        ASSERT_EQ(DeleteAsGo(recorder, scene.data(), selection).failure, "");
-        calls = recorder.calls();
-        ExpectNothingLost(scene, before);
-    }
+    const std::vector<Call> calls = CallsOfACompleteRun(scene, selection);
+    ExpectNothingLost(scene, before);
+    if (HasFailure()) return;
 
     std::size_t points = 0;
     for (std::size_t k = 1; k <= calls.size(); ++k) {

@@ -283,4 +283,11 @@ void ExpectNothingLost(const Scene& scene, const FolderState& folders, bool left
     EXPECT_EQ(Temporaries(restored), std::vector<std::string>{}) << "temporaries left after the restore";
 }
 
+std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& codes) {
+    PosixFileSystem posix;
+    FaultFileSystem recorder(posix);
+    EXPECT_EQ(DeleteAsGo(recorder, scene.data(), codes).failure, "");
+    return recorder.calls();
+}
+
 }  // namespace vardeck::test

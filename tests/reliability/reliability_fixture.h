@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "db/string_list.h"
+#include "platform/fault_file_system.h"
 #include "platform/file_system.h"
 #include "support/database_builder.h"
 
@@ -75,6 +76,10 @@ struct RunOutcome {
 // Loads the database in data, resolves and deletes the codes as "Go!" does,
 // all through the file system. Only a vardeck::Failure is caught.
 RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const StringList& codes);
+
+// The calls of a whole run of DeleteAsGo on the real file system, which must
+// complete; the folders are left as the run leaves them.
+std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& codes);
 
 // What every run must leave behind, wherever it stopped, given the folders as
 // they were before it (a backup folder among them is left out: a copy that an
