@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -36,32 +34,6 @@ std::vector<std::string> Differences(const TreeSnapshot& a, const TreeSnapshot& 
     return names;
 }
 
-// A scratch folder in memory where the machine offers one: these tests run a
-// deletion hundreds of times, and each run makes its writes durable.
-class MemoryScratch {
-public:
-    MemoryScratch() {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "vardeck-round-trip-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-        root_ = pattern;
-    }
-    ~MemoryScratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    MemoryScratch(const MemoryScratch&) = delete;
-    MemoryScratch& operator=(const MemoryScratch&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path data() const { return root_ / "data"; }
-    std::filesystem::path divr() const { return root_ / "divr"; }
-
-private:
-    std::filesystem::path root_;
-};
-
 // A generated database and route folder, and their content as generated.
 class Sample {
 public:
@@ -91,7 +63,7 @@ public:
         EXPECT_EQ(Differences(Snapshot(scratch.divr()), routes), std::vector<std::string>{}) << trace;
     }
 
-    MemoryScratch scratch;
+    ScratchFolder scratch{ScratchFolder::Place::InMemory};  // hundreds of runs, each syncing
     TreeSnapshot database;
     TreeSnapshot routes;
 };

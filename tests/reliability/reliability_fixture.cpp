@@ -135,23 +135,6 @@ void ExpectBackupOfEveryChange(const FolderState& before, const FolderState& aft
 
 }  // namespace
 
-Scene::Scene() {
-    std::error_code error;
-    const fs::path memory = "/dev/shm";
-    const fs::path base = fs::is_directory(memory, error) && access(memory.c_str(), W_OK) == 0
-                              ? memory
-                              : fs::temp_directory_path();
-    std::string pattern = (base / "vardeck-reliability-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder in " + base.string());
-    root_ = pattern;
-    fs::create_directory(data());
-}
-
-Scene::~Scene() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
-
 FolderState Scene::Folders() const {
     FolderState state;
     AddEntries(root(), data(), state);

@@ -28,15 +28,10 @@ using FolderState = std::map<std::string, std::string>;
 // memory (/dev/shm) where there is one, so that a sync costs nothing.
 class Scene {
 public:
-    Scene();
-    ~Scene();
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path data() const { return root_ / "data"; }
-    std::filesystem::path divr() const { return root_ / "divr"; }
-    std::filesystem::path canary() const { return root_ / "canary"; }
+    const std::filesystem::path& root() const { return scratch_.root(); }
+    std::filesystem::path data() const { return scratch_.data(); }
+    std::filesystem::path divr() const { return scratch_.divr(); }
+    std::filesystem::path canary() const { return root() / "canary"; }
 
     // The database and route folders, the backup folder inside data included.
     FolderState Folders() const;
@@ -45,7 +40,7 @@ public:
     void Reset(const FolderState& folders) const;
 
 private:
-    std::filesystem::path root_;
+    ScratchFolder scratch_{ScratchFolder::Place::InMemory};
 };
 
 // The backup folder inside the database folder ("data/restore" in any letter case).

@@ -13,9 +13,12 @@ namespace vardeck::test {
 
 // A scratch folder "<tmp>/vardeck-test-XXXXXX" removed when the test ends. The
 // database goes into its "data" sub-folder, the route files into "divr" beside it.
+// Tests that run a deletion hundreds of times, each syncing the file system,
+// ask for it in memory (/dev/shm, where there is one), where a sync costs nothing.
 class ScratchFolder {
 public:
-    ScratchFolder();
+    enum class Place { Temporary, InMemory };
+    explicit ScratchFolder(Place place = Place::Temporary);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
