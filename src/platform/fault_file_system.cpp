@@ -110,6 +110,7 @@ public:
         : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
 
     std::uint64_t Size() const override { return inner_->Size(); }
+    FileIdentity Identity() const override { return inner_->Identity(); }
 
     long Read(void* buffer, std::size_t count) override {
         auto fault = owner_.Enter(CallKind::Read, path_);

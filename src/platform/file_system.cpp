@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <cerrno>
+
 namespace vardeck {
 namespace {
 
@@ -14,6 +16,16 @@ private:
 };
 
 }  // namespace
+
+IoStatus FileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+    identity->reset();
+    std::unique_ptr<ReadableFile> opened;
+    const IoStatus status = Open(file, OpenMode::ReadWriteShared, &opened);
+    if (status.error == ENOENT) return IoStatus::Ok();
+    if (!status.ok()) return status;
+    *identity = opened->Identity();
+    return IoStatus::Ok();
+}
 
 std::unique_ptr<CopyBatch> FileSystem::StartCopyBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }
 

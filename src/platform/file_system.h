@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,12 +21,27 @@ struct IoStatus {
     static IoStatus Ok() { return {}; }
 };
 
+// What tells one version of a file from another: a file replaced, rewritten
+// or touched since has another identity. A file system that cannot tell more
+// gives the size alone.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A file opened for reading; closed (and its lock released) when destroyed.
 class ReadableFile {
 public:
     virtual ~ReadableFile() = default;
     // The file's size when it was opened.
     virtual std::uint64_t Size() const = 0;
+    // The identity of the opened file, as its descriptor saw it when opened.
+    virtual FileIdentity Identity() const { return FileIdentity{.size = Size()}; }
     // Reads up to count bytes at the current position; fewer at the end of the
     // file. Returns the number read, or -errno.
     virtual long Read(void* buffer, std::size_t count) = 0;
@@ -79,6 +95,10 @@ public:
     virtual IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) = 0;
 
     virtual bool FileExists(const FilePath& file) = 0;
+
+    // The identity of the file as it is now, without a lock taken or
+    // respected; nullopt (and Ok) when no file bears the name.
+    virtual IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity);
     virtual bool FolderExists(const FolderPath& folder) = 0;
 
     // Replaces the file's content atomically: on failure the old file is intact.

@@ -19,8 +19,9 @@ using posix::TryLock;
 
 class PosixReadableFile : public ReadableFile {
 public:
-    PosixReadableFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    std::uint64_t Size() const override { return size_; }
+    PosixReadableFile(int fd, const struct stat& st) : fd_(fd), identity_(posix::IdentityOf(st)) {}
+    std::uint64_t Size() const override { return identity_.size; }
+    FileIdentity Identity() const override { return identity_; }
     long Read(void* buffer, std::size_t count) override {
         std::size_t done = 0;
         while (done < count) {
@@ -37,7 +38,7 @@ public:
 
 private:
     Descriptor fd_;
-    std::uint64_t size_;
+    FileIdentity identity_;
 };
 
 // Open reports a link or a folder at the name as no file at all.
@@ -142,7 +143,7 @@ IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     if (!S_ISREG(st.st_mode)) return {ENOENT};  // a device or FIFO of that name is no file
     if (mode == OpenMode::ReadExclusive)
         if (int error = TryLock(fd)) return {error};
-    *opened = std::make_unique<PosixReadableFile>(guard.Release(), static_cast<std::uint64_t>(st.st_size));
+    *opened = std::make_unique<PosixReadableFile>(guard.Release(), st);
     return IoStatus::Ok();
 }
 

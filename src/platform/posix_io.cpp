@@ -32,6 +32,17 @@ int Descriptor::Close() {
     return result == 0 ? 0 : errno;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return FileIdentity{
+        .device = static_cast<std::uint64_t>(st.st_dev),
+        .inode = static_cast<std::uint64_t>(st.st_ino),
+        .size = static_cast<std::uint64_t>(st.st_size),
+        .modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec,
+        .changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec,
+    };
+}
+
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
 int TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/file_system.h"
+
 // Small POSIX building blocks shared by the real file system and its batches of copies.
 namespace vardeck::posix {
 
@@ -26,6 +28,8 @@ public:
 private:
     int fd_;
 };
+
+FileIdentity IdentityOf(const struct stat& st);
 
 std::string Join(const std::string& folder, const std::string& name);
 
