@@ -1,7 +1,7 @@
 #include "cli/code_arguments.h"
 
 #include "cli/check_list.h"
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 
 namespace vardeck::cli {
 

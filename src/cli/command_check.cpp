@@ -35,6 +35,7 @@ int RunCheck(const CheckOptions& options) {
                                        : Counted(problems.size(), "problem", "problems") + " found.")
                   << '\n';
     }
+    NoteEarlierRuns(ws, reporter);
     return problems.empty() ? kSuccess : kFailed;
 }
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,10 +28,20 @@ int RunDelete(const DeleteOptions& options) {
     StderrReporter reporter;
     Workspace ws(fs, reporter, options.folder);
     reporter.Attach(ws);
+    // Taken before the load, so that no other run changes the folder between
+    // the load and this run's backup; held to the end of the command.
+    std::shared_ptr<FolderLock> hold;
+    try {
+        hold = ws.database.LockForChanges();
+    } catch (const Failure& failure) {
+        reporter.ShowFailure(failure.what());
+        return kFailed;
+    }
     if (!DatabaseFound(ws, reporter) || !LoadOrReport(ws, reporter)) return kFailed;
 
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
+    if (isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) NoteEarlierRuns(ws, reporter);
 
     try {
         ws.Selection = *selection;

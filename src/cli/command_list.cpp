@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 #include "platform/posix_file_system.h"
 
 namespace vardeck::cli {

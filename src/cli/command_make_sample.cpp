@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 #include "bench/sample_database.h"
 #include "db/failure.h"
 

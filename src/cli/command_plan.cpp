@@ -52,6 +52,7 @@ int RunPlan(const PlanOptions& options) {
         std::cout << PlanJson(plan).dump(2) << '\n';
     else
         PrintPlan(std::cout, plan, options.everyFile);
+    NoteEarlierRuns(ws, reporter);
     return plan.stopsWith ? kFailed : kSuccess;
 }
 

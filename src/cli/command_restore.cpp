@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -7,37 +8,61 @@
 #include "cli/exit_status.h"
 #include "db/failure.h"
 #include "files/backup.h"
+#include "files/run_history.h"
 #include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
 namespace {
 
-// The database is not loaded: a folder whose directory files are broken must
-// still be restorable from its backup.
-int RunRestore(const std::string& folder) {
+struct RestoreOptions {
+    std::string folder = ".";
+    std::optional<int> before;
+};
+
+// The database is not loaded, and units.dir need not be there: a folder whose
+// directory files are broken or gone must still be restorable from its backup.
+int RunRestore(const RestoreOptions& options) {
     PosixFileSystem fs;
     StderrReporter reporter;
-    Workspace ws(fs, reporter, folder);
-    if (!DatabaseFound(ws, reporter)) return kFailed;
+    Workspace ws(fs, reporter, options.folder);
+    const Backup backup = ws.backup();
+    const std::string backupPath = (ws.database.path() / backup.BackupDir).string();
+    if (!fs.FolderExists(ws.database.Root())) {
+        reporter.ShowFailure("Database not found!");
+        return kFailed;
+    }
+    if (!fs.FolderExists(backup.Folder())) {
+        std::cout << "Nothing to restore: there is no backup folder " << backupPath << ".\n";
+        return kSuccess;
+    }
+    std::size_t files = 0;
     try {
-        RestoreBackup(ws.backup());
+        files = options.before ? RestoreBefore(backup, *options.before) : RestoreBackup(backup);
     } catch (const Failure& failure) {
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
-    std::cout << "Restored the database folder from " << (ws.database.path() / ws.backup().BackupDir).string()
-              << ".\n";
+    if (options.before)
+        std::cout << "Restored the database folder to its state before run " << *options.before << " from "
+                  << backupPath << ": " << files << " files copied back.\n";
+    else
+        std::cout << "Restored the database folder from " << backupPath << ": " << files << " files copied back.\n";
     return kSuccess;
 }
 
 }  // namespace
 
 void AddRestoreCommand(CLI::App& tool, int& exitStatus) {
-    auto folder = std::make_shared<std::string>(".");
+    auto options = std::make_shared<RestoreOptions>();
     auto* command = tool.add_subcommand(
         "restore", "Copy every file of the backup folder \"restore\" back, as \"Restore\" in the window does");
-    AddDatabaseOption(*command, *folder);
-    command->callback([folder, &exitStatus] { exitStatus = RunRestore(*folder); });
+    AddDatabaseOption(*command, options->folder);
+    command->add_option("--before", options->before,
+                        "Instead, bring the folders back to their state before run ID (see `history`), undoing "
+                        "that run and every later one")
+        ->option_text("ID")
+        ->check(CLI::PositiveNumber);
+    command->callback([options, &exitStatus] { exitStatus = RunRestore(*options); });
 }
 
 }  // namespace vardeck::cli

@@ -11,6 +11,7 @@ void AddPlanCommand(CLI::App& tool, int& exitStatus);
 void AddCheckCommand(CLI::App& tool, int& exitStatus);
 void AddDeleteCommand(CLI::App& tool, int& exitStatus);
 void AddRestoreCommand(CLI::App& tool, int& exitStatus);
+void AddHistoryCommand(CLI::App& tool, int& exitStatus);
 void AddMakeSampleCommand(CLI::App& tool, int& exitStatus);
 
 }  // namespace vardeck::cli

@@ -3,6 +3,7 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/names.h"
+#include "files/run_history.h"
 
 namespace vardeck::cli {
 
@@ -26,6 +27,22 @@ bool LoadOrReport(Workspace& ws, StderrReporter& reporter) {
         reporter.ShowFailure(failure.what());
         return false;
     }
+}
+
+void NoteEarlierRuns(Workspace& ws, StderrReporter& reporter) {
+    std::size_t runs = 0;
+    std::string cutShort;
+    for (const RunRecord& run : ReadHistory(ws.backup())) {
+        if (run.kind != "delete") continue;
+        ++runs;
+        if (run.Interrupted()) cutShort += (cutShort.empty() ? "" : ", ") + std::to_string(run.id);
+    }
+    if (runs == 0) return;
+    reporter.ShowMessage("Note: the backup folder holds copies from " + std::to_string(runs) +
+                         (runs == 1 ? " earlier run" : " earlier runs") +
+                         (cutShort.empty() ? "" : " (cut short: run " + cutShort + ")") +
+                         "; restore brings those back too. `vardeck-delete-cli history` lists them and "
+                         "`vardeck-delete-cli restore --before ID` undoes them one by one.");
 }
 
 }  // namespace vardeck::cli

@@ -19,4 +19,8 @@ bool DatabaseFound(Workspace& ws, StderrReporter& reporter);
 // LoadDatabase; a failure is shown as the window's error box words it.
 bool LoadOrReport(Workspace& ws, StderrReporter& reporter);
 
+// Tells on stderr when the backup folder holds copies of earlier runs (or of
+// one cut short), which Restore brings back too, and how to undo them one by one.
+void NoteEarlierRuns(Workspace& ws, StderrReporter& reporter);
+
 }  // namespace vardeck::cli

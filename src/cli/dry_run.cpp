@@ -3,7 +3,7 @@
 #include <set>
 
 #include "cli/consistency_check.h"
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 #include "cli/run_footprint.h"
 #include "cli/run_summary.h"
 #include "db/failure.h"
@@ -117,6 +117,8 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
     const auto tableBefore = ReadWhole(real, names::TodhTab(realDb));
 
     std::optional<RunFootprint> footprint;
+    // A prediction is no run: the history of runs is left as it is.
+    ws.recordRuns = false;
     try {
         ws.Selection = selection;
         ResolveDependents(*ws.Selection, ws);

@@ -5,13 +5,14 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 
 #ifndef VARDECK_VERSION
 #define VARDECK_VERSION "unknown"
 #endif
 
 int main(int argc, char** argv) {
+    using namespace vardeck;
     using namespace vardeck::cli;
 
     CLI::App tool{"Deletes intersections (units) from a traffic-signal database folder, with everything that "
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     AddCheckCommand(tool, exitStatus);
     AddDeleteCommand(tool, exitStatus);
     AddRestoreCommand(tool, exitStatus);
+    AddHistoryCommand(tool, exitStatus);
     AddMakeSampleCommand(tool, exitStatus);
 
     try {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 #include "cli/problem_output.h"
 
 namespace vardeck::cli {

@@ -1,6 +1,6 @@
 #include "cli/problem_output.h"
 
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 
 namespace vardeck::cli {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cli/printable_text.h"
+#include "db/printable_text.h"
 
 namespace vardeck::cli {
 namespace {

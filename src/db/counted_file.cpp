@@ -1,6 +1,7 @@
 #include "db/counted_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "db/numbers.h"
@@ -18,17 +19,27 @@ ReadFault ReadExactly(ReadableFile& file, std::uint8_t* out, std::size_t count, 
     return static_cast<std::size_t>(got) == count ? ReadFault::None : ReadFault::TooShort;
 }
 
+// Opens the file and notes which file it is. A file that exists but cannot be
+// opened (locked, unreadable) is still identified, so that a later change to it shows.
+std::unique_ptr<ReadableFile> OpenAndIdentify(FileSystem& fs, const FilePath& path, OpenMode mode, CountedRead& result) {
+    std::unique_ptr<ReadableFile> file;
+    if (IoStatus status = fs.Open(path, mode, &file); !status.ok()) {
+        result.fault = ReadFault::CannotOpen;
+        result.error = status.error;
+        if (status.error != ENOENT) (void)fs.Identify(path, &result.identity);
+        return nullptr;
+    }
+    result.identity = file->Identity();
+    return file;
+}
+
 }  // namespace
 
 CountedRead ReadCountedFile(FileSystem& fs, const FilePath& path, OpenMode mode, std::size_t entrySize,
                             bool negativeIsEmpty) {
     CountedRead result;
-    std::unique_ptr<ReadableFile> file;
-    if (IoStatus status = fs.Open(path, mode, &file); !status.ok()) {
-        result.fault = ReadFault::CannotOpen;
-        result.error = status.error;
-        return result;
-    }
+    std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, mode, result);
+    if (!file) return result;
     std::uint8_t head[4];
     if ((result.fault = ReadExactly(*file, head, 4, &result.error)) != ReadFault::None) return result;
     const std::int64_t quotient = ReadInt32(head) / static_cast<std::int64_t>(entrySize);
@@ -52,12 +63,8 @@ CountedRead ReadCountedFile(FileSystem& fs, const FilePath& path, OpenMode mode,
 
 CountedRead ReadFileHead(FileSystem& fs, const FilePath& path, OpenMode mode, std::size_t count) {
     CountedRead result;
-    std::unique_ptr<ReadableFile> file;
-    if (IoStatus status = fs.Open(path, mode, &file); !status.ok()) {
-        result.fault = ReadFault::CannotOpen;
-        result.error = status.error;
-        return result;
-    }
+    std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, mode, result);
+    if (!file) return result;
     if (file->Size() < count) {
         result.fault = ReadFault::TooShort;
         return result;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct CountedRead {
     int error = 0;                        // errno of CannotOpen and ReadError
     std::size_t count = 0;                // whole entries read
     std::vector<std::uint8_t> entries;    // count * entrySize bytes
+    // The file that was read (or that could not be opened), as it was then;
+    // nullopt when no file bore the name.
+    std::optional<FileIdentity> identity;
     bool ok() const { return fault == ReadFault::None; }
 };
 

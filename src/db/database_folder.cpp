@@ -21,15 +21,21 @@ std::filesystem::path Normalised(const std::filesystem::path& path) {
 
 DatabaseFolder::DatabaseFolder(FileSystem& fs, const std::filesystem::path& path) : fs_(&fs), path_(Normalised(path)) {}
 
-void DatabaseFolder::MoveTo(const std::filesystem::path& path) { path_ = Normalised(path); }
+void DatabaseFolder::MoveTo(const std::filesystem::path& path) {
+    path_ = Normalised(path);
+    held_.reset();
+}
 
-std::unique_ptr<FolderLock> DatabaseFolder::LockForChanges() const {
+std::shared_ptr<FolderLock> DatabaseFolder::LockForChanges() const {
+    if (std::shared_ptr<FolderLock> held = held_.lock()) return held;
     std::unique_ptr<FolderLock> lock;
     const IoStatus status = fs_->LockFolder(Root(), &lock);
     if (status.error == EWOULDBLOCK) throw Failure(kDatabaseInUse);
     // Any other failure to lock is no sign of another instance; the run's own
     // opens report what is wrong with the folder.
-    return lock;
+    std::shared_ptr<FolderLock> shared = std::move(lock);
+    held_ = shared;
+    return shared;
 }
 
 FolderPath DatabaseFolder::Routes() const { return FolderPath{path_.parent_path(), {"divr"}}; }

@@ -29,8 +29,9 @@ public:
 
     // Held while a run or a restore changes the folder: a second instance
     // fails at once with kDatabaseInUse instead of replacing backup copies the
-    // first one depends on.
-    std::unique_ptr<FolderLock> LockForChanges() const;
+    // first one depends on. A command may take it before it loads and keep it
+    // for the whole command: taking it again while it is held shares it.
+    std::shared_ptr<FolderLock> LockForChanges() const;
 
     FilePath File(std::string leaf) const { return In(Root(), std::move(leaf)); }
     FilePath UnitFile(std::string leaf) const { return In(Units(), std::move(leaf)); }
@@ -38,6 +39,7 @@ public:
 private:
     FileSystem* fs_;
     std::filesystem::path path_;
+    mutable std::weak_ptr<FolderLock> held_;
 };
 
 }  // namespace vardeck

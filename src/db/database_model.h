@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/string_list.h"
+#include "platform/file_system.h"
 
 namespace vardeck {
 
@@ -17,6 +18,15 @@ using UnitCode = std::string;
 using Record = std::array<std::uint8_t, 8>;
 
 inline UnitCode UnitCodeOf(const std::uint8_t* bytes) { return UnitCode(reinterpret_cast<const char*>(bytes), 4); }
+
+// Which files the model was read from, as they were then, so that a run can
+// tell that the folder changed since (nullopt: no file bore the name). The
+// per-file lists run parallel to DetIds, LinkIds and Sections.
+struct SourceFiles {
+    bool recorded = false;  // set once a whole database has been loaded
+    std::optional<FileIdentity> unitsDir, detsDir, linksDir, structDir;
+    std::vector<std::optional<FileIdentity>> detFiles, linkFiles, sectionFiles;
+};
 
 // What the loaders read from the database folder. Parallel lists (DetIds,
 // DetTexts, DetOwners; LinkIds, LinkTexts, LinkOwners; Sections,
@@ -36,6 +46,8 @@ struct DatabaseModel {
 
     StringList Sections;
     std::vector<std::optional<StringList>> SectionMembers;  // no list: member file missing or unreadable
+
+    SourceFiles Sources;
 
     std::vector<Record> HistRecords;
     std::int32_t HistCount = 0;

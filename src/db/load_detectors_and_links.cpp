@@ -30,9 +30,12 @@ struct OwnedLists {
     std::vector<std::int32_t>& ids;
     StringList& texts;
     StringList& owners;
+    std::optional<FileIdentity>& directorySource;
+    std::vector<std::optional<FileIdentity>>& fileSources;
 };
 
-std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& file) {
+std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& file,
+                                              std::optional<FileIdentity>& source) {
     CountedRead read;
     try {
         // Shared with the control system, which may hold it open for writing.
@@ -40,6 +43,7 @@ std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& fi
     } catch (const std::bad_alloc&) {
         throw Failure("Range check error");
     }
+    source = read.identity;
     if (!read.ok()) throw Failure(DirectoryReadFailureText(read));
     std::vector<std::int32_t> numbers(read.count);
     for (std::size_t i = 0; i < read.count; ++i) numbers[i] = ReadInt32(read.entries.data() + 4 * i);
@@ -47,8 +51,10 @@ std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& fi
 }
 
 // One open and one read: a missing file is no failure and shows nothing.
-UnitCode ReadOwner(FileSystem& fs, MessageSink& messages, const FilePath& file, std::size_t ownerOffset) {
+UnitCode ReadOwner(FileSystem& fs, MessageSink& messages, const FilePath& file, std::size_t ownerOffset,
+                   std::optional<FileIdentity>& source) {
     CountedRead read = ReadFileHead(fs, file, OpenMode::ReadExclusive, ownerOffset + 4);
+    source = read.identity;
     if (read.ok()) return UnitCodeOf(read.entries.data() + ownerOffset);
     if (read.fault != ReadFault::CannotOpen || read.error != ENOENT) messages.ShowMessage(DataFileFailureText(read, file));
     return kNoOwner;
@@ -59,10 +65,13 @@ void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedKind&
     lists.texts = StringList();
     lists.owners = StringList();
     lists.ids.clear();
-    lists.ids = ReadNumberDirectory(db.fs(), kind.directory(db));
-    for (std::int32_t id : lists.ids) {
-        std::string text = NumberText(id);
-        lists.owners.Add(ReadOwner(db.fs(), messages, kind.dataFile(db, text), kind.ownerOffset));
+    lists.fileSources.clear();
+    lists.ids = ReadNumberDirectory(db.fs(), kind.directory(db), lists.directorySource);
+    lists.fileSources.resize(lists.ids.size());
+    for (std::size_t i = 0; i < lists.ids.size(); ++i) {
+        std::string text = NumberText(lists.ids[i]);
+        lists.owners.Add(
+            ReadOwner(db.fs(), messages, kind.dataFile(db, text), kind.ownerOffset, lists.fileSources[i]));
         lists.texts.Add(std::move(text));
     }
 }
@@ -70,11 +79,11 @@ void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedKind&
 }  // namespace
 
 void LoadDetectors(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
-    LoadOwned(db, messages, kDetectors, {model.DetIds, model.DetTexts, model.DetOwners});
+    LoadOwned(db, messages, kDetectors, {model.DetIds, model.DetTexts, model.DetOwners, model.Sources.detsDir, model.Sources.detFiles});
 }
 
 void LoadLinks(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
-    LoadOwned(db, messages, kLinks, {model.LinkIds, model.LinkTexts, model.LinkOwners});
+    LoadOwned(db, messages, kLinks, {model.LinkIds, model.LinkTexts, model.LinkOwners, model.Sources.linksDir, model.Sources.linkFiles});
 }
 
 }  // namespace vardeck

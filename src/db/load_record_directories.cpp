@@ -16,6 +16,7 @@ namespace {
 
 struct RecordRead {
     bool missing = false;
+    std::optional<FileIdentity> identity;
     std::optional<std::vector<Record>> records;  // absent when the file could not be read whole
 };
 
@@ -23,6 +24,7 @@ RecordRead ReadRecordDirectory(FileSystem& fs, const FilePath& file) {
     RecordRead result;
     try {
         CountedRead read = ReadCountedFile(fs, file, OpenMode::ReadExclusive, sizeof(Record));
+        result.identity = read.identity;
         if (!read.ok()) {
             result.missing = read.fault == ReadFault::CannotOpen && read.error == ENOENT;
             return result;
@@ -48,12 +50,14 @@ void LoadUnits(const DatabaseFolder& db, DatabaseModel& model) {
         if (record[7] == '1') active.Add(UnitCodeOf(record.data()));
     model.UnitRecords = std::move(*read.records);
     model.ActiveUnits = std::move(active);
+    model.Sources.unitsDir = read.identity;
 }
 
 void LoadStruct(const DatabaseFolder& db, DatabaseModel& model) {
     RecordRead read = ReadRecordDirectory(db.fs(), names::StructDir(db));
     if (!read.records) throw Failure("Struct.dir");
     model.StructRecords = std::move(*read.records);
+    model.Sources.structDir = read.identity;
 }
 
 void LoadHistory(const DatabaseFolder& db, DatabaseModel& model) {

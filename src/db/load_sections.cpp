@@ -12,8 +12,10 @@ namespace vardeck {
 namespace {
 
 // The members, or no list when the file is missing (silently) or unreadable (with a message).
-std::optional<StringList> ReadMembers(FileSystem& fs, MessageSink& messages, const FilePath& file) {
+std::optional<StringList> ReadMembers(FileSystem& fs, MessageSink& messages, const FilePath& file,
+                                     std::optional<FileIdentity>& source) {
     CountedRead read = ReadCountedFile(fs, file, OpenMode::ReadExclusive, 4, /*negativeIsEmpty=*/true);
+    source = read.identity;
     if (!read.ok()) {
         if (read.fault != ReadFault::CannotOpen || read.error != ENOENT)
             messages.ShowMessage("rdsects." + DataFileFailureText(read, file));
@@ -31,6 +33,7 @@ void ListSections(const DatabaseFolder& db, DatabaseModel& model) {
     const FileMask mask = names::AllSectionMemberFiles(db);
     for (const std::string& name : db.fs().List(mask.folder, mask.pattern)) model.Sections.Add(names::NumberPartOf(name));
     model.SectionMembers.assign(static_cast<std::size_t>(model.Sections.Count()), std::nullopt);
+    model.Sources.sectionFiles.assign(static_cast<std::size_t>(model.Sections.Count()), std::nullopt);
 }
 
 void LoadSections(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
@@ -39,7 +42,8 @@ void LoadSections(const DatabaseFolder& db, MessageSink& messages, DatabaseModel
     // only when the found name has the shape "scf0" + four characters + ".cfg".
     for (int k = 0; k < model.Sections.Count(); ++k)
         model.SectionMembers[static_cast<std::size_t>(k)] =
-            ReadMembers(db.fs(), messages, names::SectionMemberFile(db, model.Sections.Get(k)));
+            ReadMembers(db.fs(), messages, names::SectionMemberFile(db, model.Sections.Get(k)),
+                        model.Sources.sectionFiles[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace vardeck

@@ -19,6 +19,7 @@ void SecureBackup(const Workspace& ws) { ThrowIfFailed(ws.fs().Sync(ws.backup().
 
 void SecureBackup(const Workspace& ws, CopyBatch& batch) {
     ThrowIfFailed(batch.Finish());
+    if (ws.history) ws.history->KeepPending();
     SecureBackup(ws);
 }
 

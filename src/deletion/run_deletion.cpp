@@ -4,6 +4,7 @@
 #include "db/loaders.h"
 #include "db/names.h"
 #include "deletion/backup_barrier.h"
+#include "deletion/current_model.h"
 #include "deletion/deletion.h"
 #include "deletion/directory_rewrites.h"
 #include "deletion/progress_reporter.h"
@@ -51,7 +52,6 @@ void CopyWhatTheRunChanges(const StringList& selection, const Workspace& ws, con
 
 // Thousands of copies, made durable together before the first original goes.
 void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
-    CreateBackupFolders(ws.backup());
     const std::unique_ptr<CopyBatch> batch = ws.fs().StartCopyBatch();
     Backup backup = ws.backup();
     backup.batch = batch.get();
@@ -59,7 +59,13 @@ void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
         CopyWhatTheRunChanges(selection, ws, backup);
     } catch (const Failure&) {
         // The copies made before the one that failed stand, as they would have one by one.
-        (void)batch->Finish();
+        if (batch->Finish().ok() && ws.history) {
+            try {
+                ws.history->KeepPending();
+            } catch (const Failure&) {
+                // The failure that stopped the run is the one to report.
+            }
+        }
         throw;
     }
     SecureBackup(ws, *batch);
@@ -86,20 +92,9 @@ void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {
     }
 }
 
-}  // namespace
-
-void RunDeletion(const StringList& selection, Workspace& ws) {
+// The run's own steps, once the backup folder and the run's record exist.
+void BackUpDeleteAndRewrite(const StringList& selection, Workspace& ws) {
     FileSystem& fs = ws.fs();
-    // Before anything else, also before the leftovers of another run are taken for a crash's.
-    const auto lock = ws.database.LockForChanges();
-    // Listings are kept for one command only: the folder may have changed since the last.
-    fs.ForgetListings();
-    // Temporary files a crash may have left where this run writes.
-    const Backup backup = ws.backup();
-    for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(), backup.Folder(),
-                                     backup.UnitsFolder(), backup.RoutesFolder()})
-        fs.RemoveLeftovers(folder);
-
     BackUpBeforeDeleting(selection, ws);
     DeleteOwnFiles(selection, ws);
     LoadHistory(ws.database, ws.model);
@@ -113,6 +108,47 @@ void RunDeletion(const StringList& selection, Workspace& ws) {
                            kLinksDirText);
     RewriteRecordDirectory(fs, names::StructDir(ws.database), ws.model.StructRecords, run.selected, kStructDirText);
     UpdateSections(ws, run);
+}
+
+// The workspace names the run's record while the run is under way, and only then.
+class RecordedRun {
+public:
+    RecordedRun(Workspace& ws, std::unique_ptr<RunHistory> history) : ws_(ws), history_(std::move(history)) {
+        ws_.history = history_.get();
+    }
+    ~RecordedRun() { ws_.history = nullptr; }
+    RunHistory& history() { return *history_; }
+
+private:
+    Workspace& ws_;
+    std::unique_ptr<RunHistory> history_;
+};
+
+}  // namespace
+
+void RunDeletion(const StringList& selection, Workspace& ws) {
+    FileSystem& fs = ws.fs();
+    // Before anything else, also before the leftovers of another run are taken for a crash's.
+    const auto lock = ws.database.LockForChanges();
+    // Listings are kept for one command only: the folder may have changed since the last.
+    fs.ForgetListings();
+    EnsureModelIsCurrent(ws);
+    // Temporary files a crash may have left where this run writes.
+    const Backup backup = ws.backup();
+    for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(), backup.Folder(),
+                                     backup.UnitsFolder(), backup.RoutesFolder(), backup.HistoryFolder()})
+        fs.RemoveLeftovers(folder);
+
+    CreateBackupFolders(backup);
+    if (!ws.recordRuns) return BackUpDeleteAndRewrite(selection, ws);
+    RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", selection));
+    try {
+        BackUpDeleteAndRewrite(selection, ws);
+    } catch (const Failure& failure) {
+        recorded.history().End(failure.what());
+        throw;
+    }
+    recorded.history().End("done");
 }
 
 }  // namespace vardeck

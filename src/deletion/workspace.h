@@ -10,6 +10,7 @@
 #include "db/message_sink.h"
 #include "db/string_list.h"
 #include "files/backup.h"
+#include "files/run_history.h"
 
 namespace vardeck {
 
@@ -28,7 +29,11 @@ struct Workspace {
         : messages(messages), database(fs, folder) {}
 
     FileSystem& fs() const { return database.fs(); }
-    Backup backup() const { return Backup{database}; }
+    Backup backup() const {
+        Backup backup{database};
+        backup.history = history;
+        return backup;
+    }
 
     MessageSink& messages;
     DatabaseFolder database;
@@ -40,6 +45,8 @@ struct Workspace {
     StringList TouchedSections;
 
     ProgressSink* progress = nullptr;  // optional
+    RunHistory* history = nullptr;     // the record of the run under way, if any
+    bool recordRuns = true;            // false for a dry run
 };
 
 }  // namespace vardeck

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/failure.h"
+#include "files/run_history.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -29,7 +30,9 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
     const CopyResult result =
         backup.batch ? backup.batch->Copy(source, copy) : backup.db.fs().CopyFile(source, copy);
     switch (result.outcome) {
-        case CopyOutcome::Copied: return true;
+        case CopyOutcome::Copied:
+            if (backup.history) backup.batch ? backup.history->KeepLater(copy) : backup.history->Keep(copy);
+            return true;
         case CopyOutcome::SourceMissing: return false;
         case CopyOutcome::Failed: break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -8,16 +9,23 @@
 
 namespace vardeck {
 
+class RunHistory;
+
 // The backup folder inside the database folder, and what one run has put in it.
 struct Backup {
     const DatabaseFolder& db;
     std::string BackupDir = "restore";
     // When set, the copies go into this batch and take their names when it is finished.
     CopyBatch* batch = nullptr;
+    // When set, the run's record, which keeps each copy as the run made it.
+    RunHistory* history = nullptr;
 
     FolderPath Folder() const { return db.Root().Sub(BackupDir); }
     FolderPath UnitsFolder() const { return Folder().Sub("units"); }
     FolderPath RoutesFolder() const { return Folder().Sub("divr"); }
+    // The hidden record of every run (see RunHistory). No search of the
+    // program finds it and Restore never copies it.
+    FolderPath HistoryFolder() const { return Folder().Sub(".history"); }
 };
 
 // Names (case-folded, with their sub-folder) copied during the current run
@@ -42,6 +50,7 @@ void BackupRouteFile(const Backup& backup, const FilePath& routeFile);
 // Copies everything in the backup back: "restore\*" into the database folder,
 // "restore\units\*" into "units", "restore\divr\*" into the route folder. Every
 // file is tried; then a Failure names those that could not be copied back.
-void RestoreBackup(const Backup& backup);
+// Returns the number of files copied back.
+std::size_t RestoreBackup(const Backup& backup);
 
 }  // namespace vardeck

@@ -4,42 +4,49 @@
 #include "db/failure.h"
 #include "files/backup.h"
 #include "files/list_helpers.h"
+#include "files/restore_folders.h"
 
 namespace vardeck {
 namespace {
 
-// Copies every ordinary file of one backup folder over its namesake; the
-// names of those that could not be copied back are added to notRestored.
-void RestoreFolder(FileSystem& fs, const FolderPath& from, const FolderPath& to,
-                   std::vector<std::string>& notRestored) {
+// Copies every ordinary file of one folder of copies over its namesake.
+void CopyFolderBack(FileSystem& fs, const FolderPath& from, const FolderPath& to, CopiedBack& done) {
     for (const std::string& name : ListFiles(fs, FileMask{from, NamePattern::Glob("*")})) {
         const FilePath target = In(to, name);
-        if (fs.CopyFile(In(from, name), target).outcome != CopyOutcome::Copied) notRestored.push_back(target.Display());
+        if (fs.CopyFile(In(from, name), target).outcome == CopyOutcome::Copied)
+            ++done.files;
+        else
+            done.notRestored.push_back(target.Display());
     }
 }
 
 }  // namespace
 
-void RestoreBackup(const Backup& backup) {
+void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiedBack& done) {
+    CopyFolderBack(fs, copies, db.Root(), done);
+    CopyFolderBack(fs, copies.Sub("units"), db.Units(), done);
+    CopyFolderBack(fs, copies.Sub("divr"), db.Routes(), done);
+}
+
+void ThrowIfNotAllRestored(const CopiedBack& done) {
+    if (done.notRestored.empty()) return;
+    std::string text = "Could not restore ";
+    for (std::size_t i = 0; i < done.notRestored.size(); ++i) text += (i ? ", " : "") + done.notRestored[i];
+    throw Failure(text);
+}
+
+std::size_t RestoreBackup(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
     const auto lock = backup.db.LockForChanges();
     fs.ForgetListings();
-    const FolderPath folders[][2] = {
-        {backup.Folder(), backup.db.Root()},
-        {backup.UnitsFolder(), backup.db.Units()},
-        {backup.RoutesFolder(), backup.db.Routes()},
-    };
     // Hidden temporaries that a crashed run or restore left behind go first.
-    for (const auto& [from, to] : folders) {
-        fs.RemoveLeftovers(from);
-        fs.RemoveLeftovers(to);
-    }
-    std::vector<std::string> notRestored;
-    for (const auto& [from, to] : folders) RestoreFolder(fs, from, to, notRestored);
-    if (notRestored.empty()) return;
-    std::string text = "Could not restore ";
-    for (std::size_t i = 0; i < notRestored.size(); ++i) text += (i ? ", " : "") + notRestored[i];
-    throw Failure(text);
+    for (const FolderPath& folder : {backup.Folder(), backup.db.Root(), backup.UnitsFolder(), backup.db.Units(),
+                                     backup.RoutesFolder(), backup.db.Routes(), backup.HistoryFolder()})
+        fs.RemoveLeftovers(folder);
+    CopiedBack done;
+    CopyBack(fs, backup.db, backup.Folder(), done);
+    ThrowIfNotAllRestored(done);
+    return done.files;
 }
 
 }  // namespace vardeck

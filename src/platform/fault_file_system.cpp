@@ -48,6 +48,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
     static constexpr Fault createFolder[] = {Fault::FolderFails};
     static constexpr Fault sync[] = {Fault::WriteError};
     static constexpr Fault finishCopies[] = {Fault::WriteError, Fault::RenameFails};
+    static constexpr Fault link[] = {Fault::DiskFull, Fault::CopyFails};
     switch (kind) {
         case CallKind::Open: return open;
         case CallKind::OpenShared: return openShared;
@@ -58,6 +59,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
         case CallKind::CreateFolder: return createFolder;
         case CallKind::Sync: return sync;
         case CallKind::FinishCopies: return finishCopies;
+        case CallKind::LinkFile: return link;
         case CallKind::FileExists:
         case CallKind::FolderExists:
         case CallKind::List:
@@ -81,6 +83,7 @@ const char* NameOf(CallKind kind) {
         case CallKind::List: return "List";
         case CallKind::Sync: return "Sync";
         case CallKind::FinishCopies: return "FinishCopies";
+        case CallKind::LinkFile: return "LinkFile";
         case CallKind::ForgetListings: return "ForgetListings";
         case CallKind::RemoveLeftovers: return "RemoveLeftovers";
     }
@@ -236,6 +239,12 @@ std::unique_ptr<CopyBatch> FaultFileSystem::StartCopyBatch() {
 bool FaultFileSystem::DeleteFile(const FilePath& file) {
     if (Enter(CallKind::DeleteFile, file.Display())) return false;
     return inner_.DeleteFile(file);
+}
+
+// A link is made whole or not at all: a crash leaves nothing of it behind.
+IoStatus FaultFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    if (auto fault = Enter(CallKind::LinkFile, existing.Display(), link.Display())) return {ErrorOf(*fault)};
+    return inner_.LinkFile(existing, link);
 }
 
 IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {

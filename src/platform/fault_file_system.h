@@ -22,6 +22,7 @@ enum class CallKind {
     WriteFile,
     CopyFile,     // also a copy of a batch
     FinishCopies, // CopyBatch::Finish
+    LinkFile,
     DeleteFile,
     CreateFolder,
     List,
@@ -91,6 +92,10 @@ public:
     void Disarm();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    // Passed on unrecorded: it changes nothing and has no failure of its own to test.
+    IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override {
+        return inner_.Identify(file, identity);
+    }
     bool FileExists(const FilePath& file) override;
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
@@ -100,6 +105,7 @@ public:
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;

@@ -27,6 +27,13 @@ IoStatus FileSystem::Identify(const FilePath& file, std::optional<FileIdentity>*
     return IoStatus::Ok();
 }
 
+IoStatus FileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    if (FileExists(link)) return {EEXIST};
+    const CopyResult copied = CopyFile(existing, link);
+    if (copied.outcome == CopyOutcome::SourceMissing) return {ENOENT};
+    return {copied.error};
+}
+
 std::unique_ptr<CopyBatch> FileSystem::StartCopyBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }
 
 }  // namespace vardeck

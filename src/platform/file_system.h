@@ -112,6 +112,11 @@ public:
     // way makes each copy at once with CopyFile.
     virtual std::unique_ptr<CopyBatch> StartCopyBatch();
 
+    // Gives an existing file a second name (a hard link, never through a
+    // symlink); where the file system has no hard links, a copy made as
+    // CopyFile makes it. Fails with EEXIST when the new name is taken.
+    virtual IoStatus LinkFile(const FilePath& existing, const FilePath& link);
+
     // Deletes a regular file; a missing, locked or undeletable file stays. True when deleted.
     virtual bool DeleteFile(const FilePath& file) = 0;
 

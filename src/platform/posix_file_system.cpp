@@ -154,6 +154,15 @@ bool PosixFileSystem::FileExists(const FilePath& file) {
     return entry.exists && S_ISREG(entry.st.st_mode);
 }
 
+IoStatus PosixFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+    identity->reset();
+    auto folder = ResolveFolder(file.folder);
+    if (!folder || IsUnsafeComponent(file.leaf)) return IoStatus::Ok();
+    const Entry entry = LookUp(*folder, file.leaf);
+    if (entry.exists && S_ISREG(entry.st.st_mode)) *identity = posix::IdentityOf(entry.st);
+    return IoStatus::Ok();
+}
+
 bool PosixFileSystem::FolderExists(const FolderPath& folder) {
     auto path = ResolveFolder(folder);
     if (!path) return false;
@@ -223,6 +232,23 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
 
 std::unique_ptr<CopyBatch> PosixFileSystem::StartCopyBatch() {
     return std::make_unique<PosixCopyBatch>(*this, PosixCopyBatch::Flush::Together);
+}
+
+IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    auto from = ResolveFolder(existing.folder);
+    auto to = ResolveFolder(link.folder);
+    if (!from || !to || IsUnsafeComponent(existing.leaf)) return {ENOENT};
+    if (IsUnsafeComponent(link.leaf)) return {EINVAL};
+    const Entry source = LookUp(*from, existing.leaf);
+    if (!source.exists || !S_ISREG(source.st.st_mode)) return {ENOENT};
+    if (LookUp(*to, link.leaf).exists) return {EEXIST};
+    if (linkat(AT_FDCWD, source.path.c_str(), AT_FDCWD, Join(*to, link.leaf).c_str(), 0) == 0) {
+        NoteCreated(*to, link.leaf, FolderListing::Type::Regular);
+        return IoStatus::Ok();
+    }
+    // A file system without hard links keeps a copy instead.
+    if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) return FileSystem::LinkFile(existing, link);
+    return {errno};
 }
 
 bool PosixFileSystem::DeleteFile(const FilePath& file) {

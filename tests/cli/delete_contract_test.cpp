@@ -148,14 +148,23 @@ TEST(RestoreContract, ExitStatusesAndStreams) {
         ASSERT_FALSE(locked.ErrLines().empty());
         EXPECT_NE(locked.ErrLines().back().find("scf00001.cfg"), std::string::npos) << locked.err;
     }
+    // Nor does a units.dir that is gone: the backup is what a restore needs.
+    std::filesystem::remove(folder.data() / "units.dir");
     const ToolRun restored = RunTool({"restore", "--db", folder.data().string()});
     EXPECT_EQ(restored.exitStatus, 0) << restored.err;
     EXPECT_EQ(restored.err, "");
+    EXPECT_EQ(restored.out, "Restored the database folder from " + (folder.data() / "restore").string() +
+                                ": 9 files copied back.\n");
     EXPECT_TRUE(std::filesystem::exists(folder.data() / "det00012.dta"));
     EXPECT_EQ(ReadBytes(folder.data() / "units.dir").size(), 4u + 4 * 8);
 
     ScratchFolder empty;
-    const ToolRun notFound = RunTool({"restore", "--db", empty.data().string()});
+    const ToolRun nothing = RunTool({"restore", "--db", empty.data().string()});
+    EXPECT_EQ(nothing.exitStatus, 0);
+    EXPECT_EQ(nothing.out, "Nothing to restore: there is no backup folder " + (empty.data() / "restore").string() + ".\n");
+    EXPECT_EQ(Snapshot(empty.root()), TreeSnapshot{});
+
+    const ToolRun notFound = RunTool({"restore", "--db", (empty.root() / "elsewhere").string()});
     EXPECT_EQ(notFound.exitStatus, 1);
     EXPECT_EQ(notFound.ErrLines(), std::vector<std::string>{"Database not found!"});
 }

@@ -79,6 +79,8 @@ json ExpectPlanMatchesDelete(const SampleCase& sample, const std::vector<std::st
     for (const auto& [name, bytes] : after) {
         const auto old = before.find(name);
         const bool isNew = old == before.end(), differs = isNew || old->second != bytes;
+        // The run's record in the backup folder is no file of the plan.
+        if (Folded(name).starts_with("data/restore/.history/")) continue;
         if (Folded(name).starts_with("data/restore/")) {
             if (differs) copied.insert(Folded(name));
         } else if (differs) {

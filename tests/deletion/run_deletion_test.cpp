@@ -44,7 +44,7 @@ TEST_F(RunDeletionTest, TakesTheUnitsWithTheirFilesAndBacksUpWhatChanges) {
                                "det00012.dta", "det012345.dta", "link0007.dta", "lnkh0007.001", "LNKH0007.002",
                                "scf00001.cfg", "scp00001.001", "hst00001.001"})
         copies[copied] = before.at(copied);
-    EXPECT_EQ(Snapshot(restore()), copies);
+    EXPECT_EQ(BackupCopies(restore()), copies);
     EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -57,7 +57,9 @@ TEST_F(RunDeletionTest, EveryCopyIsOnDiskBeforeTheFirstChange) {
         const CallKind kind = calls[i].kind;
         if (kind == CallKind::CopyFile) lastCopy = i;
         if (kind == CallKind::Sync && !sync) sync = i;
-        if ((kind == CallKind::DeleteFile || kind == CallKind::WriteFile) && !firstChange) firstChange = i;
+        // The run's record in the backup folder changes nothing of the database.
+        const bool record = calls[i].path.find(".history/") != std::string::npos;
+        if ((kind == CallKind::DeleteFile || kind == CallKind::WriteFile) && !record && !firstChange) firstChange = i;
     }
     EXPECT_LT(lastCopy, sync);
     EXPECT_LT(sync, firstChange);
@@ -96,7 +98,7 @@ TEST_F(RunDeletionTest, TheCopiesMadeBeforeAFailedOneStandInTheBackup) {
     const TreeSnapshot before = Database();
     fs.FailEvery(CallKind::CopyFile, "det012345.dta", Fault::CopyFails);
     EXPECT_EQ(DeleteFailing({"0012"}), "Cannot back up det012345.dta");
-    const TreeSnapshot copies = Snapshot(restore());
+    const TreeSnapshot copies = BackupCopies(restore());
     for (const char* copied : {"units.dir", "todh.tab", "units/int00012.unt", "det00012.dta"})
         EXPECT_EQ(copies.at(copied), before.at(copied)) << copied;
     EXPECT_EQ(copies.count("det012345.dta"), 0u);

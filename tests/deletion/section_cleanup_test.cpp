@@ -65,7 +65,7 @@ TEST_F(SectionCleanupTest, ASectionThatEmptiesGoesWithEverythingThatNamesIt) {
     EXPECT_EQ(Snapshot(divr()), routes);
 
     // What goes for good without a copy made just before: the emptied lists and the route file.
-    const TreeSnapshot copies = Snapshot(restore());
+    const TreeSnapshot copies = BackupCopies(restore());
     for (const char* name : {"cfg00003.dta", "cfg00004.dta", "cfg00007.dta", "cfg00008.dta", "hist.dir", "todh.tab"})
         EXPECT_EQ(copies.at(name), before.at(name)) << name;
     EXPECT_EQ(copies.at("divr/div00001.rte"), routesBefore.at("div00001.rte"));

@@ -26,7 +26,7 @@ constexpr CallKind kAllKinds[] = {
     CallKind::Open,       CallKind::OpenShared, CallKind::Read,           CallKind::FileExists,
     CallKind::FolderExists, CallKind::WriteFile, CallKind::CopyFile,      CallKind::DeleteFile,
     CallKind::CreateFolder, CallKind::List,     CallKind::Sync,           CallKind::FinishCopies,
-    CallKind::ForgetListings, CallKind::RemoveLeftovers,
+    CallKind::ForgetListings, CallKind::RemoveLeftovers, CallKind::LinkFile,
 };
 
 constexpr Fault kAllFaults[] = {
@@ -124,6 +124,11 @@ protected:
             }
             case CallKind::ForgetListings: arm(); faulty.ForgetListings(); return {true, 0};
             case CallKind::RemoveLeftovers: arm(); faulty.RemoveLeftovers(Data()); return {true, 0};
+            case CallKind::LinkFile: {
+                arm();
+                IoStatus status = faulty.LinkFile(File("units.dir"), File("units.kept"));
+                return {status.ok(), status.error};
+            }
         }
         return {false, -1};
     }
@@ -151,7 +156,8 @@ TEST_F(FaultFileSystemTest, RecordsEveryCallInOrder) {
               "CopyFile units.dir -> restore/units.dir\n"
               "FinishCopies \n"
               "ForgetListings \n"
-              "RemoveLeftovers \n");
+              "RemoveLeftovers \n"
+              "LinkFile units.dir -> units.kept\n");
 }
 
 TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNothing) {
@@ -170,6 +176,7 @@ TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNo
             EXPECT_EQ(outcome.error, errors.at(fault));
             EXPECT_EQ(test::Snapshot(scratch.root()), before);
             EXPECT_FALSE(fs::exists(Disk("new")));
+            EXPECT_FALSE(fs::exists(Disk("units.kept")));
             faulty.Disarm();
         }
     }

@@ -5,12 +5,24 @@
 #include <cstdio>
 #include <string>
 
+#include "db/failure.h"
+#include "files/run_history.h"
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
 namespace {
+
+template <typename Call>
+std::string FailureTextOf(Call&& call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
 
 // "data/restore/units/x" -> the folder "data/restore/units" as the program names it.
 FilePath AsProgramPath(const Scene& scene, const std::string& name) {
@@ -28,6 +40,21 @@ void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& tem
         for (const std::string& found : fs.List(temporary.folder, NamePattern::Glob("*")))
             EXPECT_NE(found, temporary.leaf) << "a search found " << name;
     }
+}
+
+// The record the run left of itself undoes it as well, however far it got: a
+// run cut short before its record was written had changed nothing yet.
+void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before) {
+    PosixFileSystem fs;
+    const DatabaseFolder db(fs, scene.data());
+    const std::vector<RunRecord> runs = ReadHistory(Backup{db});
+    if (!runs.empty()) {
+        EXPECT_TRUE(runs.front().Interrupted());
+        EXPECT_EQ(FailureTextOf([&] { RestoreBefore(Backup{db}, runs.front().id); }), "");
+    }
+    FolderState now = WithoutBackup(scene.Folders());
+    std::erase_if(now, [](const auto& entry) { return entry.first.find(".vardeck-tmp-") != std::string::npos; });
+    EXPECT_EQ(Differences(now, WithoutBackup(before)), std::vector<std::string>{}) << "not undone by its record";
 }
 
 TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFoundAndSoonRemoved) {
@@ -57,6 +84,8 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
 
         ExpectNoSearchFinds(scene, temporaries);
         ExpectNothingLost(scene, before, /*leftoversAllowed=*/true);
+        scene.Reset(crashed);
+        ExpectUndoneByItsRecord(scene, before);
 
         // Had the operator run the deletion again instead of restoring, that run removes them.
         if (!temporaries.empty()) {

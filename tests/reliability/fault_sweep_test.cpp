@@ -51,8 +51,19 @@ Reaction ToRead(const Call& call, Fault fault) {
     return {};
 }
 
-Reaction ToWrite(const Call& call) {
+// The run's record in the backup folder's history.
+bool InHistory(const Call& call) {
+    return call.kind == CallKind::LinkFile || call.path.find("/.history/") != std::string::npos;
+}
+
+// The record is written when the run starts, which must succeed, and again
+// when it ends, which cannot undo the run's result.
+Reaction ToWrite(const Call& call, bool writtenBefore) {
     const std::string leaf = LeafOf(call.path);
+    if (InHistory(call)) {
+        if (writtenBefore) return {};
+        return {Reaction::Ends, "Cannot record the run in " + call.path};
+    }
     if (Named(leaf, "units.dir")) return {Reaction::Ends, "Units.dir"};
     if (Named(leaf, "dets.dir")) return {Reaction::Ends, "Dets.dir"};
     if (Named(leaf, "links.dir")) return {Reaction::Ends, "Links.dir"};
@@ -64,12 +75,13 @@ Reaction ToWrite(const Call& call) {
     return {};
 }
 
-Reaction ReactionTo(const Call& call, Fault fault) {
+Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore) {
     switch (call.kind) {
         case CallKind::Open:
         case CallKind::OpenShared:
         case CallKind::Read: return ToRead(call, fault);
-        case CallKind::WriteFile: return ToWrite(call);
+        case CallKind::WriteFile: return ToWrite(call, writtenBefore);
+        case CallKind::LinkFile: return {Reaction::Ends, "Cannot keep " + call.path + " in the run history"};
         case CallKind::CopyFile: return {Reaction::Ends, "Cannot back up " + call.path};
         case CallKind::CreateFolder: return {Reaction::Ends, "Cannot create the backup folder " + call.path};
         case CallKind::Sync:
@@ -97,7 +109,11 @@ Expected ExpectedOf(const std::vector<Call>& calls, std::size_t k, Fault fault, 
     Expected expected;
     for (std::size_t n = k; n <= calls.size() && (n == k || fromThenOn); ++n) {
         if (!Meets(calls[n - 1], fault)) continue;
-        const Reaction reaction = ReactionTo(calls[n - 1], fault);
+        const bool writtenBefore = std::any_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                                               [&](const Call& c) {
+                                                   return c.kind == CallKind::WriteFile && c.path == calls[n - 1].path;
+                                               });
+        const Reaction reaction = ReactionTo(calls[n - 1], fault, writtenBefore);
         if (reaction.kind == Reaction::Message) expected.outcome.messages.push_back(reaction.text);
         if (reaction.kind != Reaction::Ends) continue;
         expected.outcome.failure = reaction.text;
@@ -136,10 +152,14 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
                 EXPECT_EQ(outcome.failure, expected.outcome.failure);
                 EXPECT_EQ(outcome.messages, expected.outcome.messages);
                 if (!expected.outcome.failure.empty()) {
-                    // Only to name the copies of its batch made before a failed one.
-                    std::size_t end = fs.CallCount();
-                    if (end == expected.lastCall + 1 && fs.calls().back().kind == CallKind::FinishCopies) --end;
-                    EXPECT_EQ(end, expected.lastCall) << "the run went on after its failure";
+                    // Only to name the copies of its batch made before a failed one, to keep
+                    // them in its record, and to record how it ended.
+                    EXPECT_GE(fs.CallCount(), expected.lastCall);
+                    for (std::size_t n = expected.lastCall + 1; n <= fs.CallCount(); ++n) {
+                        const Call& after = fs.calls()[n - 1];
+                        EXPECT_TRUE(after.kind == CallKind::FinishCopies || InHistory(after))
+                            << "the run went on after its failure: " << NameOf(after.kind) << " " << after.path;
+                    }
                 }
                 ExpectNothingLost(scene, before);
                 ++points;

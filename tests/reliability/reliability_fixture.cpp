@@ -87,10 +87,19 @@ std::string BackupNameOf(const std::string& name) {
     return "data/restore/" + name.substr(5);
 }
 
+// A copy in the backup folder, or one a run keeps in its record
+// ("data/restore/.history/000001/units/x"), names its original.
 std::string OriginalNameOf(const std::string& backupName) {
-    const std::string inBackup = backupName.substr(std::string("data/restore/").size());
+    std::string inBackup = backupName.substr(std::string("data/restore/").size());
+    if (inBackup.starts_with(".history/")) inBackup.erase(0, inBackup.find('/', 9) + 1);
     if (FoldCase(inBackup).starts_with("divr/")) return inBackup;
     return "data/" + inBackup;
+}
+
+// The record of a run, beside the folder of copies it keeps.
+bool IsRunRecord(const std::string& name) {
+    return name.starts_with("data/restore/.history/") && name.ends_with(".run") &&
+           name.find('/', std::string("data/restore/.history/").size()) == std::string::npos;
 }
 
 // The entries by their case-folded names, as the program finds them.
@@ -127,7 +136,7 @@ void ExpectBackupOfEveryChange(const FolderState& before, const FolderState& aft
     }
     const auto original = Folded(before);
     for (const auto& [name, value] : after) {
-        if (!InBackup(name) || !IsFile(value) || IsTemporary(name, value)) continue;
+        if (!InBackup(name) || !IsFile(value) || IsTemporary(name, value) || IsRunRecord(name)) continue;
         const auto was = original.find(FoldCase(OriginalNameOf(name)));
         EXPECT_TRUE(was != original.end() && was->second == value) << name << ": not the original as it was";
     }

@@ -48,6 +48,12 @@ TreeSnapshot Snapshot(const std::filesystem::path& folder) {
     return snapshot;
 }
 
+TreeSnapshot BackupCopies(const std::filesystem::path& backupFolder) {
+    TreeSnapshot copies = Snapshot(backupFolder);
+    std::erase_if(copies, [](const auto& entry) { return entry.first.starts_with(".history/"); });
+    return copies;
+}
+
 DatabaseBuilder::DatabaseBuilder(std::filesystem::path dataFolder) : folder_(std::move(dataFolder)) {
     std::filesystem::create_directories(folder_);
 }

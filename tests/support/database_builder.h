@@ -71,5 +71,7 @@ Bytes ReadBytes(const std::filesystem::path& path);
 // Every regular file below the folder, by relative name, with its bytes.
 using TreeSnapshot = std::map<std::string, Bytes>;
 TreeSnapshot Snapshot(const std::filesystem::path& folder);
+// The copies of a backup folder, without the history of runs it keeps.
+TreeSnapshot BackupCopies(const std::filesystem::path& backupFolder);
 
 }  // namespace vardeck::test

@@ -1,0 +1,57 @@
+#include "db/printable_text.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace vardeck {
+namespace {
+
+std::optional<int> HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7E && c != '\\') {
+            text += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+std::string DecodeCodeArgument(std::string_view argument) {
+    std::string code;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        if (argument[i] == '\\' && i + 3 < argument.size() && argument[i + 1] == 'x') {
+            const auto high = HexDigit(argument[i + 2]);
+            const auto low = HexDigit(argument[i + 3]);
+            if (high && low) {
+                code += static_cast<char>(*high * 16 + *low);
+                i += 3;
+                continue;
+            }
+        }
+        code += argument[i];
+    }
+    return code;
+}
+
+std::string ErrorBoxText(std::string_view failure) {
+    std::string text(failure);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+    return text;
+}
+
+}  // namespace vardeck

@@ -1,0 +1,226 @@
+#include "files/run_history.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+
+#include "db/failure.h"
+#include "db/printable_text.h"
+#include "files/list_helpers.h"
+#include "files/restore_folders.h"
+#include "platform/text_case.h"
+#include "platform/who_and_when.h"
+
+namespace vardeck {
+namespace {
+
+constexpr const char* kRecordHead = "vardeck-delete run record 1";
+
+FolderPath HistoryFolder(const Backup& backup) { return backup.HistoryFolder(); }
+
+std::string IdText(int id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", id);
+    return text;
+}
+
+FilePath RecordFile(const Backup& backup, int id) { return In(HistoryFolder(backup), IdText(id) + ".run"); }
+FolderPath RunFolder(const Backup& backup, int id) { return HistoryFolder(backup).Sub(IdText(id)); }
+
+// The id of a record file's name ("000012.run" is 12), or 0.
+int IdOf(const std::string& recordName) {
+    int id = 0;
+    const char* end = recordName.data() + recordName.size();
+    const auto [next, error] = std::from_chars(recordName.data(), end, id);
+    if (error != std::errc() || id <= 0 || std::string_view(next, end) != ".run") return 0;
+    return id;
+}
+
+std::vector<int> RecordedIds(FileSystem& fs, const Backup& backup) {
+    std::vector<int> ids;
+    for (const std::string& name : ListFiles(fs, FileMask{HistoryFolder(backup), NamePattern::Glob("*.run")}))
+        if (int id = IdOf(name)) ids.push_back(id);
+    return ids;
+}
+
+int NextId(FileSystem& fs, const Backup& backup) {
+    const std::vector<int> ids = RecordedIds(fs, backup);
+    return ids.empty() ? 1 : *std::max_element(ids.begin(), ids.end()) + 1;
+}
+
+std::string Line(const std::string& key, const std::string& value) { return key + " " + Printable(value) + "\n"; }
+
+std::string HeadOf(const std::string& kind, const std::vector<std::string>& units) {
+    std::string head = std::string(kRecordHead) + "\n" + Line("kind", kind) + Line("started", UtcNow()) +
+                       Line("user", UserName()) + Line("host", HostName());
+    for (const std::string& unit : units) head += Line("unit", unit);
+    return head;
+}
+
+IoStatus WriteText(FileSystem& fs, const FilePath& file, const std::string& text) {
+    return fs.WriteFile(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Where the copy of a backup sub-folder ("restore", "restore/units",
+// "restore/divr") goes back to.
+FolderPath OriginalFolder(const DatabaseFolder& db, const std::vector<std::string>& subFolders) {
+    if (subFolders.empty()) return db.Root();
+    return FoldCase(subFolders.front()) == "divr" ? db.Routes() : db.Units();
+}
+
+std::vector<std::uint8_t> ReadWhole(FileSystem& fs, const FilePath& file) {
+    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<ReadableFile> opened;
+    if (!fs.Open(file, OpenMode::ReadWriteShared, &opened).ok() || opened->Size() > (1u << 26)) return bytes;
+    bytes.resize(opened->Size());
+    const long got = opened->Read(bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+}
+
+std::size_t CountFiles(FileSystem& fs, const FolderPath& folder) {
+    std::size_t count = 0;
+    for (const FolderPath& sub : {folder, folder.Sub("units"), folder.Sub("divr")})
+        count += static_cast<std::size_t>(ListFiles(fs, FileMask{sub, NamePattern::Glob("*")}).Count());
+    return count;
+}
+
+RunRecord ParseRecord(FileSystem& fs, const Backup& backup, int id) {
+    RunRecord record;
+    record.id = id;
+    const std::vector<std::uint8_t> bytes = ReadWhole(fs, RecordFile(backup, id));
+    const std::string text(bytes.begin(), bytes.end());
+    bool countedCopies = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string key = line.substr(0, space);
+        const std::string value = DecodeCodeArgument(line.substr(space + 1));
+        if (key == "kind") record.kind = value;
+        else if (key == "started") record.started = value;
+        else if (key == "ended") record.ended = value;
+        else if (key == "user") record.user = value;
+        else if (key == "host") record.host = value;
+        else if (key == "unit") record.units.push_back(Printable(value));
+        else if (key == "outcome") record.outcome = value;
+        else if (key == "restored") std::from_chars(value.data(), value.data() + value.size(), record.restored);
+        else if (key == "copied" || key == "deleted" || key == "rewritten") {
+            (key == "copied" ? record.copied : key == "deleted" ? record.deleted : record.rewritten)++;
+            countedCopies = countedCopies || key == "copied";
+            record.files.push_back(key + " " + Printable(value));
+        }
+    }
+    // A run cut short names no files: what it kept is in its folder.
+    if (!countedCopies && record.kind == "delete") record.copied = CountFiles(fs, RunFolder(backup, id));
+    return record;
+}
+
+}  // namespace
+
+RunHistory::RunHistory(const Backup& backup, int id, std::string head)
+    : backup_(backup), id_(id), head_(std::move(head)) {}
+
+RunHistory::~RunHistory() = default;
+
+std::unique_ptr<RunHistory> RunHistory::Begin(const Backup& backup, std::string kind, const StringList& units) {
+    FileSystem& fs = backup.db.fs();
+    const FolderPath history = HistoryFolder(backup);
+    if (!fs.CreateFolder(history).ok()) throw Failure("Cannot create the backup folder " + history.Display());
+    const int id = NextId(fs, backup);
+    std::unique_ptr<RunHistory> run(
+        new RunHistory(backup, id, HeadOf(kind, std::vector<std::string>(units.begin(), units.end()))));
+    // The record comes first: a run cut short before its folder is made still
+    // takes its id, so a later run never finds this one's copies in its folder.
+    const FilePath record = RecordFile(backup, id);
+    if (!WriteText(fs, record, run->head_).ok()) throw Failure("Cannot record the run in " + record.Display());
+    const FolderPath folder = RunFolder(backup, id);
+    if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
+    return run;
+}
+
+void RunHistory::Keep(const FilePath& copy) {
+    std::string key = FoldCase(copy.Display());
+    if (keptNames_.count(key)) return;
+    FileSystem& fs = backup_.db.fs();
+    // The copy's sub-folders below the backup folder ("units", "divr").
+    const std::vector<std::string> subFolders(copy.folder.folders.begin() + 1, copy.folder.folders.end());
+    FolderPath folder = RunFolder(backup_, id_);
+    std::string name;
+    for (const std::string& sub : subFolders) {
+        folder = folder.Sub(sub);
+        name += sub + "/";
+        if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
+    }
+    const FilePath kept = In(folder, copy.leaf);
+    if (!fs.LinkFile(copy, kept).ok()) throw Failure("Cannot keep " + copy.Display() + " in the run history");
+    kept_.push_back({kept, In(OriginalFolder(backup_.db, subFolders), copy.leaf), name + copy.leaf});
+    keptNames_.insert(std::move(key));
+}
+
+void RunHistory::KeepLater(const FilePath& copy) { pending_.push_back(copy); }
+
+void RunHistory::KeepPending() {
+    std::vector<FilePath> pending;
+    pending.swap(pending_);
+    for (const FilePath& copy : pending) Keep(copy);
+}
+
+void RunHistory::End(const std::string& outcome) {
+    FileSystem& fs = backup_.db.fs();
+    std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
+    std::string changes;
+    for (const Kept& kept : kept_) {
+        text += Line("copied", kept.name);
+        std::optional<FileIdentity> now, before;
+        if (!fs.Identify(kept.original, &now).ok() || !fs.Identify(kept.copy, &before).ok()) continue;
+        // A copy keeps its original's size and modification time.
+        if (!now)
+            changes += Line("deleted", kept.name);
+        else if (before && (now->size != before->size || now->modifiedNs != before->modifiedNs))
+            changes += Line("rewritten", kept.name);
+    }
+    (void)WriteText(fs, RecordFile(backup_, id_), text + changes);
+}
+
+std::vector<RunRecord> ReadHistory(const Backup& backup) {
+    FileSystem& fs = backup.db.fs();
+    std::vector<int> ids = RecordedIds(fs, backup);
+    std::sort(ids.rbegin(), ids.rend());
+    std::vector<RunRecord> records;
+    for (int id : ids) records.push_back(ParseRecord(fs, backup, id));
+    return records;
+}
+
+void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBack& done) {
+    FileSystem& fs = backup.db.fs();
+    // No backup folder, no history: a restore with nothing to restore leaves no trace.
+    if (!fs.FolderExists(backup.Folder()) || !fs.CreateFolder(HistoryFolder(backup)).ok()) return;
+    std::string text = HeadOf(kind, {}) + Line("ended", UtcNow()) +
+                       Line("outcome", done.notRestored.empty() ? "done" : "failed") +
+                       Line("restored", std::to_string(done.files));
+    for (const std::string& name : done.notRestored) text += Line("not-restored", name);
+    (void)WriteText(fs, RecordFile(backup, NextId(fs, backup)), text);
+}
+
+std::size_t RestoreBefore(const Backup& backup, int id) {
+    FileSystem& fs = backup.db.fs();
+    const auto lock = backup.db.LockForChanges();
+    fs.ForgetListings();
+    const std::vector<RunRecord> records = ReadHistory(backup);
+    if (std::none_of(records.begin(), records.end(), [&](const RunRecord& r) { return r.id == id && r.kind == "delete"; }))
+        throw Failure("There is no run " + std::to_string(id) + " to undo in " + HistoryFolder(backup).Display());
+    for (const FolderPath& folder : {backup.db.Root(), backup.db.Units(), backup.db.Routes()}) fs.RemoveLeftovers(folder);
+    CopiedBack done;
+    for (const RunRecord& record : records)
+        if (record.id >= id && record.kind == "delete") CopyBack(fs, backup.db, RunFolder(backup, record.id), done);
+    RecordRestore(backup, "restore --before " + std::to_string(id), done);
+    ThrowIfNotAllRestored(done);
+    return done.files;
+}
+
+}  // namespace vardeck

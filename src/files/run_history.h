@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/string_list.h"
+#include "files/backup.h"
+#include "platform/file_path.h"
+
+namespace vardeck {
+
+// One run as the history records it.
+struct RunRecord {
+    int id = 0;
+    std::string kind;     // "delete" or "restore --before N"
+    std::string started;  // UTC
+    std::string ended;    // empty: the run was cut short
+    std::string user;
+    std::string host;
+    std::vector<std::string> units;  // in printable form
+    std::string outcome;             // "done" or the failure text; empty when cut short
+    std::size_t copied = 0;          // copies the history keeps for this run
+    std::size_t deleted = 0;
+    std::size_t rewritten = 0;
+    std::size_t restored = 0;        // files a restore copied back
+    std::vector<std::string> files;  // "copied NAME", "deleted NAME", "rewritten NAME" as recorded
+
+    bool Interrupted() const { return ended.empty(); }
+};
+
+// The record of one run. It keeps the run's own copies alive under its own
+// names: the backup folder holds only the latest copy of each name, which the
+// next run replaces (by rename, so a kept name still reaches the old copy).
+class RunHistory {
+public:
+    // Starts the record before the run's first copy; the backup folder must
+    // exist. Fails (a Failure naming what) when the record cannot be made.
+    static std::unique_ptr<RunHistory> Begin(const Backup& backup, std::string kind, const StringList& units);
+    ~RunHistory();
+
+    int id() const { return id_; }
+
+    // A copy in the backup bears its name now: the run keeps it. The first
+    // copy of a name in a run is its state before the run, so later ones are not kept.
+    void Keep(const FilePath& copy);
+    // A copy of a batch is kept once the batch has named it.
+    void KeepLater(const FilePath& copy);
+    void KeepPending();
+
+    // Records how the run ended, and which of the files it copied it then
+    // deleted or rewrote. Never fails: the run's own result stands, and a
+    // record without its end reads as a run cut short.
+    void End(const std::string& outcome);
+
+private:
+    struct Kept {
+        FilePath copy;      // in the run's folder
+        FilePath original;  // in the database or route folder
+        std::string name;   // as the record names it: "units.dir", "units/int0001.unt", "divr/div00001.rte"
+    };
+
+    RunHistory(const Backup& backup, int id, std::string head);
+    void Write(const std::string& text) const;
+
+    Backup backup_;
+    int id_;
+    std::string head_;  // the record's lines written at the start
+    std::vector<Kept> kept_;
+    std::set<std::string> keptNames_;  // folded
+    std::vector<FilePath> pending_;
+};
+
+// Every recorded run, newest first.
+std::vector<RunRecord> ReadHistory(const Backup& backup);
+
+// Records a restore of the state before a run ("restore --before N") that has
+// copied back what `done` says. Best effort: a restore is not undone for its record.
+struct CopiedBack;
+void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBack& done);
+
+// Brings the database and route folders back to their state before run id:
+// the copies kept by every delete run from the newest down to id are copied
+// back in that order, so the oldest copy of each name wins. Every file is
+// tried; then a Failure names those not copied back. Returns the number of
+// files copied back.
+std::size_t RestoreBefore(const Backup& backup, int id);
+
+}  // namespace vardeck

@@ -1,0 +1,110 @@
+// The history of runs from the command line: `history`, `restore --before`,
+// and two real `delete` processes on one folder.
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "bench/sample_database.h"
+#include "cli_fixture.h"
+#include "run_tool.h"
+
+namespace vardeck::test {
+namespace {
+
+std::vector<std::string> Every(const std::vector<std::string>& units, std::size_t step, std::size_t offset) {
+    std::vector<std::string> chosen;
+    for (std::size_t i = offset; i < units.size(); i += step) chosen.push_back(units[i]);
+    return chosen;
+}
+
+ToolRun Delete(const ScratchFolder& folder, const std::vector<std::string>& codes) {
+    std::vector<std::string> arguments{"delete", "--db", folder.data().string()};
+    arguments.insert(arguments.end(), codes.begin(), codes.end());
+    return RunTool(arguments);
+}
+
+TEST(RunHistoryCommands, HistoryListsTheRunsAndRestoreBeforeUndoesThem) {
+    ScratchFolder folder;
+    WriteSampleDatabase(folder.root(), {.units = 20, .seed = 3});
+    const std::string db = folder.data().string();
+    const TreeSnapshot original = SnapshotWithoutBackup(folder);
+    const std::vector<std::string> units = ListedUnits(folder.data());
+
+    ASSERT_EQ(Delete(folder, Every(units, 5, 0)).exitStatus, 0);
+    ASSERT_EQ(Delete(folder, Every(units, 5, 1)).exitStatus, 0);
+    const ToolRun history = RunTool({"history", "--db", db, "--json"});
+    ASSERT_EQ(history.exitStatus, 0) << history.err;
+    const nlohmann::json runs = history.Json();
+    EXPECT_EQ(runs["format"], 1);
+    ASSERT_EQ(runs["runs"].size(), 2u);
+    EXPECT_EQ(runs["runs"][0]["id"], 2);
+    EXPECT_EQ(runs["runs"][0]["units"], Every(units, 5, 1));
+    EXPECT_EQ(runs["runs"][1]["outcome"], "done");
+    for (const char* field : {"kind", "started", "ended", "user", "host", "copied", "deleted", "rewritten"})
+        EXPECT_TRUE(runs["runs"][1].contains(field)) << field;
+
+    // Both runs are there for the next one to see.
+    const ToolRun plan = RunTool({"plan", "--db", db, units.back()});
+    EXPECT_NE(plan.err.find("copies from 2 earlier runs"), std::string::npos) << plan.err;
+
+    const ToolRun unknown = RunTool({"restore", "--db", db, "--before", "7"});
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_EQ(unknown.ErrLines().back(), "There is no run 7 to undo in restore/.history.");
+
+    const ToolRun undone = RunTool({"restore", "--db", db, "--before", "1"});
+    EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+    EXPECT_NE(undone.out.find("to its state before run 1"), std::string::npos) << undone.out;
+    EXPECT_EQ(Differences(original, SnapshotWithoutBackup(folder)), std::vector<std::string>{});
+
+    const ToolRun text = RunTool({"history", "--db", db});
+    EXPECT_EQ(text.out.substr(0, 2), "3 ") << text.out;
+    EXPECT_NE(text.out.find("restore --before 1"), std::string::npos) << text.out;
+}
+
+// However two runs on one folder overlap, no unit comes back into units.dir
+// without its files, and the state before both can be brought back.
+TEST(RunHistoryCommands, TwoRealDeletesOnOneFolderNeverUndoEachOther) {
+    for (int delayMs : {0, 40, 150}) {
+        SCOPED_TRACE("second started after " + std::to_string(delayMs) + " ms");
+        ScratchFolder folder;
+        WriteSampleDatabase(folder.root(), {.units = 600, .seed = 11});
+        const TreeSnapshot original = SnapshotWithoutBackup(folder);
+        const std::vector<std::string> units = ListedUnits(folder.data());
+        const std::vector<std::string> first = Every(units, 4, 0), second = Every(units, 4, 1);
+
+        auto running = std::async(std::launch::async, [&] { return Delete(folder, first); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const ToolRun b = Delete(folder, second);
+        const ToolRun a = running.get();
+
+        std::size_t succeeded = 0;
+        for (const ToolRun* run : {&a, &b}) {
+            if (run->exitStatus == 0) {
+                ++succeeded;
+                continue;
+            }
+            EXPECT_EQ(run->exitStatus, 1);
+            ASSERT_FALSE(run->ErrLines().empty());
+            const std::string last = run->ErrLines().back();
+            EXPECT_TRUE(last == "The database folder is in use by another run of Vardeck-Delete." ||
+                        last.starts_with("The database has changed since it was loaded"))
+                << last;
+        }
+        EXPECT_GE(succeeded, 1u);
+        const std::vector<std::string> left = ListedUnits(folder.data());
+        for (const ToolRun* run : {&a, &b}) {
+            if (run->exitStatus != 0) continue;
+            for (const std::string& gone : run == &a ? first : second)
+                EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone << " came back";
+        }
+        const ToolRun undone = RunTool({"restore", "--db", folder.data().string(), "--before", "1"});
+        EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+        EXPECT_EQ(Differences(original, SnapshotWithoutBackup(folder)), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace vardeck::test

@@ -1,0 +1,49 @@
+#include "db/printable_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vardeck {
+namespace {
+
+TEST(PrintableText, EscapesWhatIsNotPrintableAsciiAndDecodesItBack) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"0012", "0012"},
+        {std::string("12\0\0", 4), "12\\x00\\x00"},
+        {"a\\b ", "a\\x5Cb "},
+        {"\xE9\x7F\n", "\\xE9\\x7F\\x0A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Printable(c.bytes), c.shown);
+        EXPECT_EQ(DecodeCodeArgument(c.shown), c.bytes) << c.shown;
+    }
+}
+
+TEST(PrintableText, TypedTextThatIsNoEscapeStaysAsTyped) {
+    for (const std::string typed : {"a\\b", "\\x4", "\\xZ1", "\\", "ab\\x"}) {
+        EXPECT_EQ(DecodeCodeArgument(typed), typed);
+    }
+    EXPECT_EQ(DecodeCodeArgument("\\x41\\x62"), "Ab");
+}
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Units.dir", "Units.dir."},
+        {"I/O error 2", "I/O error 2."},
+        {"List index out of bounds (3)", "List index out of bounds (3)"},
+        {"rdsects.", "rdsects."},
+        {"Done!", "Done!"},
+        {"ends in /", "ends in /."},
+        {"ends in \xE9", "ends in \xE9."},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(ErrorBoxText(text), shown) << text;
+    }
+}
+
+}  // namespace
+}  // namespace vardeck
