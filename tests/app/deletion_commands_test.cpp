@@ -162,7 +162,9 @@ struct DatabaseChosenLater : testing::Test {
     WindowHarness window{scratch.root() / "elsewhere"};
 };
 
-TEST_F(DatabaseChosenLater, RestoreBeforeGoCopiesTheBackupAndGoStillWorksOnTheLoadedUnits) {
+// The restore changed a file the list was loaded from: a Go! from that list
+// would undo it, so it is refused, with the text that says what to do.
+TEST_F(DatabaseChosenLater, RestoreBeforeGoCopiesTheBackupAndAGoFromTheListLoadedBeforeItIsRefused) {
     window.Choose("Restore1");
     EXPECT_EQ(ReadBytes(scratch.data() / "det00012.dta"), Text("earlier"));
     EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
@@ -171,9 +173,11 @@ TEST_F(DatabaseChosenLater, RestoreBeforeGoCopiesTheBackupAndGoStillWorksOnTheLo
 
     window.List().TickMatching(StringList{"ab7C"});
     window.Choose("SelectUnits1");
-    EXPECT_EQ(window.VisibleMenu(), Texts{"Restore"});
-    EXPECT_FALSE(std::filesystem::exists(scratch.data() / "det00007.dta"));
-    EXPECT_TRUE(window.dialogs.errors.empty());
+    EXPECT_EQ(window.dialogs.errors,
+              Texts{"The database has changed since it was loaded (det00012.dta). Load it again before deleting."});
+    EXPECT_TRUE(std::filesystem::exists(scratch.data() / "det00007.dta"));
+    // Restore took itself off the bar, and a failed Go! gives nothing back.
+    EXPECT_EQ(window.VisibleMenu(), Texts{});
 }
 
 TEST_F(DatabaseChosenLater, ARunFailureLeavesRestoreOffered) {
