@@ -8,8 +8,8 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QWindow>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "app/check_list_box.h"
 #include "app/default_error_handler.h"
