@@ -82,7 +82,7 @@ Seen RunSlowly(WindowHarness& window, const char* command) {
             seen.repaintServed = true;
         }
         panel->update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     };
     QElapsedTimer timer;
     timer.start();
@@ -120,8 +120,9 @@ TEST(BusyWindow, LoadRunAndRestoreAreDrawnWhileTheyWorkAndTakeNoInput) {
 
         ASSERT_GT(seen.steps, 3);
         EXPECT_TRUE(seen.repaintServed);
-        // Paints asked for at every step are served at most every 100 ms.
-        EXPECT_LE(seen.paints, seen.milliseconds / BusyWindow::kServeIntervalMs + 3);
+        // Paints asked for at every step are served at most every 100 ms; besides,
+        // the command draws the window before its long step and once at its end.
+        EXPECT_LE(seen.paints, seen.milliseconds / BusyWindow::kServeIntervalMs + 4);
         EXPECT_TRUE(window.form->isVisible());
         EXPECT_EQ(window.VisibleMenu(), step.menuAfter);
         EXPECT_EQ(window.Status(), step.statusAfter);
