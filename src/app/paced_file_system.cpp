@@ -3,6 +3,8 @@
 namespace vardeck {
 namespace {
 
+// A batch lives no longer than the file system that started it, so it can
+// share that file system's step.
 class PacedCopyBatch : public CopyBatch {
 public:
     PacedCopyBatch(std::unique_ptr<CopyBatch> inner, const std::function<void()>& betweenSteps)
