@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QFontMetrics>
 #include <QResizeEvent>
 
 #include "platform/text_case.h"
@@ -36,13 +37,25 @@ void CheckListBox::Fill(const StringList& codes) {
 
     setUpdatesEnabled(false);
     clear();
+    const QFontMetrics metrics = fontMetrics();
+    QListWidgetItem* widest = nullptr;
+    int widestText = -1;
     for (const std::string& code : sorted) {
-        auto* item = new QListWidgetItem(ReadableCode(code));
+        const QString shown = ReadableCode(code);
+        auto* item = new QListWidgetItem(shown);
         item->setData(kCodeRole, QByteArray::fromStdString(code));
+        item->setToolTip(shown);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);  // gives the item its tick box
         addItem(item);
+        if (const int width = metrics.horizontalAdvance(shown); width > widestText) {
+            widestText = width;
+            widest = item;
+        }
     }
+    // Every item has the same tick box and margins: the widest text makes the widest item.
+    widestItem_ = widest ? sizeHintForIndex(indexFromItem(widest)).width() : 0;
+    FitColumns();
     setUpdatesEnabled(true);
 }
 
@@ -73,7 +86,9 @@ void CheckListBox::resizeEvent(QResizeEvent* event) {
     FitColumns();
 }
 
-void CheckListBox::FitColumns() { setGridSize(QSize(std::max(1, viewport()->width() / kColumns), kItemHeight)); }
+void CheckListBox::FitColumns() {
+    setGridSize(QSize(std::max({1, viewport()->width() / kColumns, widestItem_}), kItemHeight));
+}
 
 QString ReadableCode(std::string_view code) {
     QString shown;

@@ -12,7 +12,10 @@ namespace vardeck {
 
 // The multi-column check list of unit codes: items flow down, then across
 // eight columns of equal width, sorted ascending without regard to letter
-// case. Each item keeps the code's exact bytes; its text is only for reading.
+// case. A column is never narrower than the widest code with its tick box,
+// so no code is cut short; where the codes do not fit in eight, the list
+// scrolls sideways. Each item keeps the code's exact bytes; its text (and
+// its tooltip) is only for reading.
 class CheckListBox : public QListWidget {
 public:
     static constexpr int kColumns = 8;
@@ -37,6 +40,8 @@ protected:
 
 private:
     void FitColumns();
+
+    int widestItem_ = 0;  // the width the widest code needs, tick box and margins included
 };
 
 // A code as the list shows it, in the form the command-line tool prints and

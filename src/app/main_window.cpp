@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "app/check_list_box.h"
 #include "app/default_error_handler.h"
@@ -18,14 +21,15 @@
 
 namespace vardeck {
 
-TForm1::TForm1(Workspace& ws, UserDialogs& dialogs, QWidget* parent) : QMainWindow(parent), ws_(ws), dialogs_(dialogs) {
+TForm1::TForm1(Workspace& ws, UserDialogs& dialogs, BusyWindow& busy, QWidget* parent)
+    : QMainWindow(parent), ws_(ws), dialogs_(dialogs), busy_(busy) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vardeck Zelmora -Delete intersections"));
     QFont sansSerif(QStringLiteral("Sans Serif"), 8);
     sansSerif.setStyleHint(QFont::SansSerif);
     setFont(sansSerif);
     move(136, 182);
-    resize(446, 407);
+    resize(kOuterSize);  // the inner size until a frame is known
 
     CB = new CheckListBox(this);
     CB->setObjectName(QStringLiteral("CB"));
@@ -90,9 +94,32 @@ void TForm1::RunGuarded(void (TForm1::*handler)()) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    FitOuterSize();
     if (event->spontaneous() || shownBefore_) return;
     shownBefore_ = true;
     RunGuarded(&TForm1::FormShow);
+}
+
+// A window manager frames the window only after it is shown, and tells the
+// frame by moving or resizing it; the inner size is then set so that the
+// window with its frame has the outer size. Once only: a size the user gives
+// the window later stands.
+void TForm1::FitOuterSize() {
+    if (outerSizeFitted_ || !windowHandle()) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    outerSizeFitted_ = true;
+    resize(kOuterSize.shrunkBy(frame));
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FitOuterSize();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitOuterSize();
 }
 
 QString TForm1::StatusText() const { return SB1Panel->text(); }
@@ -125,8 +152,12 @@ void TForm1::DataBase1Click() {
     }
     ws_.database.MoveTo(folder);
     {
+        BusyWindow::Command busy(busy_, *this);
         WaitCursor wait(CB);
         SetStatus("Loading database...");
+        // The hourglass and the text reach the screen, and the window is
+        // drawn where the folder dialog was, before the load starts.
+        busy.ShowNow();
         LoadDatabase(ws_.database, ws_.messages, ws_.model);
     }
     SetStatus("Data loaded. Select controllers to be deleted and click Go!");
@@ -156,20 +187,25 @@ void TForm1::SelectUnits1Click() {
     CheckAll1->setVisible(false);
     CB->setVisible(false);  // for good: nothing shows it again
 
-    WaitCursor wait(this);
-    SetStatus("deleteing...");
-    repaint();  // the emptied window and the text are drawn before the long step
-    RunDeletion(selection, ws_);
-    wait.GiveBack();
+    {
+        BusyWindow::Command busy(busy_, *this);
+        WaitCursor wait(this);
+        SetStatus("deleteing...");
+        repaint();  // the emptied window and the text are drawn before the long step
+        busy.ShowNow();  // and the hourglass is on the screen
+        RunDeletion(selection, ws_);
+    }
     SetStatus("Done!");
     Restore1->setVisible(true);
 }
 
 void TForm1::Restore1Click() {
     Restore1->setVisible(false);
+    BusyWindow::Command busy(busy_, *this);
     WaitCursor wait(this);
     SetStatus("Restoring");
     repaint();
+    busy.ShowNow();
     RestoreBackup(ws_.backup());
     SetStatus("Done");
 }

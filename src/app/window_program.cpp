@@ -10,9 +10,9 @@ std::optional<StringList> SelectionFromArguments(int argc, const char* const* ar
 }
 
 WindowProgram::WindowProgram(std::optional<StringList> selection, const std::filesystem::path& startFolder)
-    : ws_(fs_, messages_, startFolder) {
+    : ws_(pacedFs_, messages_, startFolder) {
     ws_.Selection = std::move(selection);
-    form1_ = std::make_unique<TForm1>(ws_, dialogs_);
+    form1_ = std::make_unique<TForm1>(ws_, dialogs_, busy_);
 }
 
 }  // namespace vardeck

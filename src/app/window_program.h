@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/busy_window.h"
 #include "app/main_window.h"
+#include "app/paced_file_system.h"
 #include "app/qt_user_dialogs.h"
 #include "db/string_list.h"
 #include "deletion/workspace.h"
@@ -16,8 +18,9 @@ namespace vardeck {
 // program's name, unaltered and in order; absent when there is none.
 std::optional<StringList> SelectionFromArguments(int argc, const char* const* argv);
 
-// Everything one run of the window owns: the real file system and dialogs,
-// the workspace on the starting folder, and Form1. Needs a QApplication.
+// Everything one run of the window owns: the real file system, seen through
+// the steps that keep the window drawn, the dialogs, the workspace on the
+// starting folder, and Form1. Needs a QApplication.
 class WindowProgram {
 public:
     WindowProgram(std::optional<StringList> selection, const std::filesystem::path& startFolder);
@@ -26,6 +29,8 @@ public:
 
 private:
     PosixFileSystem fs_;
+    BusyWindow busy_;
+    PacedFileSystem pacedFs_{fs_, [this] { busy_.BetweenSteps(); }};
     QtUserDialogs dialogs_;
     DialogMessageSink messages_{dialogs_};
     Workspace ws_;

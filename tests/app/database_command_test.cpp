@@ -1,6 +1,9 @@
 // "DataBase": choosing the database folder when the window started elsewhere.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QLabel>
+
 #include "support/bytes.h"
 #include "window_harness.h"
 
@@ -79,17 +82,34 @@ TEST_F(StartedWithoutDatabase, ALoadingFailureKeepsDataBaseOfferedAndAnotherTryL
     EXPECT_EQ(window.ItemTexts(), (Texts{"0003", "0012", "ab7C"}));
 }
 
-TEST_F(StartedWithoutDatabase, LoadsWithTheHourglassOnTheCheckListOnly) {
+TEST_F(StartedWithoutDatabase, LoadsWithTheHourglassOnTheCheckListOnlyAfterTheTextIsDrawnUnderIt) {
+    // What the status panel showed each time it was drawn, and whether the
+    // list had the hourglass by then.
+    struct PaintedTexts : QObject {
+        explicit PaintedTexts(WindowHarness& window) : window(window) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted.push_back(static_cast<QLabel*>(watched)->text().toStdString() +
+                                  (window.List().cursor().shape() == Qt::WaitCursor ? " list:wait" : ""));
+            return false;
+        }
+        WindowHarness& window;
+        Texts painted;
+    } paints(window);
+    window.form->findChild<QLabel*>(QStringLiteral("SB1Panel"))->installEventFilter(&paints);
+
     std::vector<std::string> seen;
     window.fs.onFileAccess = [&] {
         seen.push_back(window.Status() + (window.List().cursor().shape() == Qt::WaitCursor ? " list:wait" : "") +
-                       (window.form->cursor().shape() == Qt::WaitCursor ? " window:wait" : ""));
+                       (window.form->cursor().shape() == Qt::WaitCursor ? " window:wait" : "") + " / drawn: " +
+                       (paints.painted.empty() ? "nothing" : paints.painted.back()));
     };
     window.dialogs.chosenFolders.push_back(scratch.data());
     window.Choose("DataBase1");
 
     ASSERT_FALSE(seen.empty());
-    for (const std::string& moment : seen) EXPECT_EQ(moment, "Loading database... list:wait");
+    for (const std::string& moment : seen)
+        EXPECT_EQ(moment, "Loading database... list:wait / drawn: Loading database... list:wait");
     EXPECT_EQ(window.List().cursor().shape(), Qt::ArrowCursor);
 }
 

@@ -2,10 +2,18 @@
 // without a database, and the units ticked in advance.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QWindow>
 
 #include "app/window_program.h"
 #include "support/bytes.h"
@@ -55,6 +63,15 @@ TEST(MainWindow, IsBuiltWithTheControlsAndSettingsOfItsDefinition) {
     EXPECT_TRUE(window.List().isVisibleTo(&form));
     EXPECT_EQ(window.List().count(), 0);
     EXPECT_EQ(window.Status(), "");
+}
+
+TEST(MainWindow, IsShownWith446By407PixelsOutsideWhereAFrameIsKnown) {
+    ScratchFolder scratch;
+    WindowHarness window(scratch.data());
+    window.Show();
+    const QMargins frame = window.form->windowHandle()->frameMargins();
+    EXPECT_EQ(window.form->frameGeometry().size(), QSize(446, 407));
+    EXPECT_EQ(window.form->size(), QSize(446, 407).shrunkBy(frame));
 }
 
 TEST(FirstShow, WithoutUnitsDirOffersOnlyDataBaseAndTicksNothing) {
@@ -159,6 +176,50 @@ TEST(CheckList, ShowsCodesWithUnprintableBytesReadablyAndKeepsTheirBytes) {
 
     EXPECT_EQ(window.ItemTexts(), (Texts{"0\\x00\\x01Z", "\\xE9\\x5Ct\\x7F"}));
     EXPECT_EQ(window.TickedCodes(), (Texts{zeroes, other}));
+}
+
+// The text the style keeps of an item drawn in its cell, as wide as it may be
+// before the style cuts it short with an ellipsis.
+int RoomForText(const CheckListBox& list, QListWidgetItem& item) {
+    struct Delegate : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    } delegate;
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.rect = list.visualItemRect(&item);
+    delegate.initStyleOption(&option, list.indexFromItem(&item));
+    option.widget = &list;
+    const QRect text = list.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &list);
+    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    return text.width() - 2 * margin;
+}
+
+TEST(CheckList, ShowsEveryCodeWholeAndCodesThatDifferNeverLookAlike) {
+    const std::string odd1("\0\x01" "ab", 4);
+    const std::string odd2("\0\x02" "ab", 4);
+    ScratchFolder scratch;
+    DatabaseBuilder(scratch.data())
+        .units({{"WWWW", "0001"}, {"W305", "0001"}, {"W336", "0001"}, {"MMMM", "0001"}, {odd1, "0001"}, {odd2, "0001"}})
+        .structs({})
+        .dets({})
+        .links({});
+    WindowHarness window(scratch.data());
+    window.Show();
+    const CheckListBox& list = window.List();
+    ASSERT_EQ(list.count(), 6);
+
+    const QFontMetrics metrics = list.fontMetrics();
+    std::map<std::string, QImage> drawn;
+    for (int row = 0; row < list.count(); ++row) {
+        QListWidgetItem& item = *list.item(row);
+        const std::string text = item.text().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(item.text()), RoomForText(list, item)) << text;
+        EXPECT_EQ(item.toolTip(), item.text());
+        drawn[text] = list.viewport()->grab(list.visualItemRect(&item)).toImage();
+    }
+    EXPECT_GT(list.gridSize().width(), list.viewport()->width() / 8);  // the codes do not fit in eighths
+    EXPECT_NE(drawn.at("W305"), drawn.at("W336"));
+    EXPECT_NE(drawn.at("\\x00\\x01ab"), drawn.at("\\x00\\x02ab"));
 }
 
 TEST(CheckList, NoneAndAllUntickAndTickEveryItem) {

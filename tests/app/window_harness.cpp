@@ -31,10 +31,20 @@ CopyResult ObservedFileSystem::CopyFile(const FilePath& source, const FilePath& 
     return PosixFileSystem::CopyFile(source, target);
 }
 
+IoStatus ObservedFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    if (onFileAccess) onFileAccess();
+    return PosixFileSystem::WriteFile(file, data);
+}
+
+bool ObservedFileSystem::DeleteFile(const FilePath& file) {
+    if (onFileAccess) onFileAccess();
+    return PosixFileSystem::DeleteFile(file);
+}
+
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
-    : ws(fs, messages, startFolder) {
+    : ws(pacedFs, messages, startFolder) {
     ws.Selection = std::move(selection);
-    form = std::make_unique<TForm1>(ws, dialogs);
+    form = std::make_unique<TForm1>(ws, dialogs, busy);
 }
 
 void WindowHarness::Show() {

@@ -10,8 +10,10 @@
 
 #include <QAction>
 
+#include "app/busy_window.h"
 #include "app/check_list_box.h"
 #include "app/main_window.h"
+#include "app/paced_file_system.h"
 #include "app/user_dialogs.h"
 #include "deletion/workspace.h"
 #include "platform/posix_file_system.h"
@@ -34,16 +36,20 @@ public:
 };
 
 // The real file system, letting the test look at the window whenever a file
-// is opened or copied, which is in the middle of a load, a run or a restore.
+// is opened, copied, written or deleted, which is in the middle of a load, a
+// run or a restore.
 class ObservedFileSystem : public PosixFileSystem {
 public:
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    bool DeleteFile(const FilePath& file) override;
 
     std::function<void()> onFileAccess;
 };
 
-// One Form1 over a workspace on a real folder, as the program builds it.
+// One Form1 over a workspace on a real folder, as the program builds it: the
+// workspace sees the file system through the steps that keep the window drawn.
 class WindowHarness {
 public:
     explicit WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection = {});
@@ -64,6 +70,8 @@ public:
 
     ScriptedDialogs dialogs;
     ObservedFileSystem fs;
+    BusyWindow busy;
+    PacedFileSystem pacedFs{fs, [this] { busy.BetweenSteps(); }};
     DialogMessageSink messages{dialogs};
     Workspace ws;
     std::unique_ptr<TForm1> form;

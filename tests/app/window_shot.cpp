@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(vardeck::kApplicationTitle));
-    QApplication app(argc, argv);
+    int qtArgc = 1;  // as in vardeck-delete, the codes are no options of Qt's
+    QApplication app(qtArgc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: vardeck-window-shot OUT.png [CODE...]\n");
         return 2;

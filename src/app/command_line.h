@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vardeck {
+
+// What the window's command line asks for. Every argument is a unit code to
+// tick in advance, save "--help" and "--version" as the very first argument:
+// they print and end the program without a display.
+enum class WindowRequest { ShowWindow, PrintHelp, PrintVersion };
+
+WindowRequest RequestOf(int argc, const char* const* argv);
+
+// The text "--help" prints.
+const char* HelpText();
+
+}  // namespace vardeck

@@ -1,0 +1,100 @@
+#include "app/paced_file_system.h"
+
+namespace vardeck {
+namespace {
+
+// A batch lives no longer than the file system that started it, so it can
+// share that file system's step.
+class PacedCopyBatch : public CopyBatch {
+public:
+    PacedCopyBatch(std::unique_ptr<CopyBatch> inner, const std::function<void()>& betweenSteps)
+        : inner_(std::move(inner)), betweenSteps_(betweenSteps) {}
+
+    CopyResult Copy(const FilePath& source, const FilePath& target) override {
+        if (betweenSteps_) betweenSteps_();
+        return inner_->Copy(source, target);
+    }
+
+    IoStatus Finish() override {
+        if (betweenSteps_) betweenSteps_();
+        return inner_->Finish();
+    }
+
+private:
+    std::unique_ptr<CopyBatch> inner_;
+    const std::function<void()>& betweenSteps_;
+};
+
+}  // namespace
+
+IoStatus PacedFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
+    Step();
+    return inner_.Open(file, mode, opened);
+}
+
+bool PacedFileSystem::FileExists(const FilePath& file) {
+    Step();
+    return inner_.FileExists(file);
+}
+
+IoStatus PacedFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+    Step();
+    return inner_.Identify(file, identity);
+}
+
+bool PacedFileSystem::FolderExists(const FolderPath& folder) {
+    Step();
+    return inner_.FolderExists(folder);
+}
+
+IoStatus PacedFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    Step();
+    return inner_.WriteFile(file, data);
+}
+
+CopyResult PacedFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+    Step();
+    return inner_.CopyFile(source, target);
+}
+
+std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBatch() {
+    Step();
+    return std::make_unique<PacedCopyBatch>(inner_.StartCopyBatch(), betweenSteps_);
+}
+
+bool PacedFileSystem::DeleteFile(const FilePath& file) {
+    Step();
+    return inner_.DeleteFile(file);
+}
+
+IoStatus PacedFileSystem::CreateFolder(const FolderPath& folder) {
+    Step();
+    return inner_.CreateFolder(folder);
+}
+
+std::vector<std::string> PacedFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
+    Step();
+    return inner_.List(folder, pattern);
+}
+
+IoStatus PacedFileSystem::Sync(const FolderPath& folder) {
+    Step();
+    return inner_.Sync(folder);
+}
+
+void PacedFileSystem::ForgetListings() {
+    Step();
+    inner_.ForgetListings();
+}
+
+void PacedFileSystem::RemoveLeftovers(const FolderPath& folder) {
+    Step();
+    inner_.RemoveLeftovers(folder);
+}
+
+IoStatus PacedFileSystem::LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
+    Step();
+    return inner_.LockFolder(folder, lock);
+}
+
+}  // namespace vardeck
