@@ -42,6 +42,11 @@ IoStatus PacedFileSystem::Identify(const FilePath& file, std::optional<FileIdent
     return inner_.Identify(file, identity);
 }
 
+IoStatus PacedFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    Step();
+    return inner_.LinkFile(existing, link);
+}
+
 bool PacedFileSystem::FolderExists(const FolderPath& folder) {
     Step();
     return inner_.FolderExists(folder);

@@ -24,6 +24,7 @@ public:
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
