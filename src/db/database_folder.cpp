@@ -32,6 +32,8 @@ std::unique_ptr<FolderLock> DatabaseFolder::LockForChanges() const {
     return lock;
 }
 
-FolderPath DatabaseFolder::Routes() const { return FolderPath{path_.parent_path(), {"divr"}}; }
+// Through ".." of the folder actually opened: a database reached through a
+// link uses the route folder beside its real place, whatever the path says.
+FolderPath DatabaseFolder::Routes() const { return Root().Sub(kParentFolder).Sub("divr"); }
 
 }  // namespace vardeck

@@ -28,7 +28,7 @@ struct Workspace {
         : messages(messages), database(fs, folder) {}
 
     FileSystem& fs() const { return database.fs(); }
-    Backup backup() const { return Backup{database}; }
+    Backup backup() const { return Backup{database, "restore", nullptr, copies}; }
 
     MessageSink& messages;
     DatabaseFolder database;
@@ -40,6 +40,8 @@ struct Workspace {
     StringList TouchedSections;
 
     ProgressSink* progress = nullptr;  // optional
+    // During a run, what its backup copied and so what it may change; null outside one.
+    CopiedFiles* copies = nullptr;
 };
 
 }  // namespace vardeck

@@ -3,6 +3,7 @@
 
 #include "db/failure.h"
 #include "files/backup.h"
+#include "files/case_twins.h"
 #include "files/list_helpers.h"
 
 namespace vardeck {
@@ -34,6 +35,7 @@ void RestoreBackup(const Backup& backup) {
         fs.RemoveLeftovers(from);
         fs.RemoveLeftovers(to);
     }
+    for (const auto& [from, to] : folders) RefuseCollidingCopies(fs, from, to);
     std::vector<std::string> notRestored;
     for (const auto& [from, to] : folders) RestoreFolder(fs, from, to, notRestored);
     if (notRestored.empty()) return;

@@ -196,3 +196,33 @@ TEST_F(PosixWrites, CopyFileOutcomes) {
 
 }  // namespace
 }  // namespace vardeck
+
+namespace vardeck {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadText;
+using test::WriteText;
+
+// A second name for a file: the same file, never what a link at the source
+// leads to; a file at the new name is replaced whole.
+TEST_F(PosixWrites, LinkFileGivesTheFileASecondNameAndFollowsNoLink) {
+    WriteText(Disk("UNITS.DIR"), "units");
+    WriteText(Disk("restore/units.dir"), "older copy");
+    ASSERT_TRUE(posix.LinkFile(File("units.dir"), In(Restore(), "units.dir")).ok());
+    EXPECT_EQ(ReadText(Disk("restore/units.dir")), "units");
+    struct stat original {}, second {};
+    ASSERT_EQ(stat(Disk("UNITS.DIR").c_str(), &original), 0);
+    ASSERT_EQ(stat(Disk("restore/units.dir").c_str(), &second), 0);
+    EXPECT_EQ(original.st_ino, second.st_ino);
+
+    const fs::path outside = scratch.root() / "outside";
+    WriteText(outside, "outside");
+    fs::create_symlink(outside, Disk("link.dta"));
+    EXPECT_EQ(posix.LinkFile(File("link.dta"), In(Restore(), "link.dta")).error, ENOENT);
+    EXPECT_EQ(posix.LinkFile(File("missing.dta"), In(Restore(), "missing.dta")).error, ENOENT);
+    EXPECT_EQ(test::EntriesOf(Disk("restore")), std::vector<std::string>{"units.dir"});
+}
+
+}  // namespace
+}  // namespace vardeck

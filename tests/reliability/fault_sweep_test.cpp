@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/fault_file_system.h"
@@ -72,6 +73,10 @@ Reaction ReactionTo(const Call& call, Fault fault) {
         case CallKind::WriteFile: return ToWrite(call);
         case CallKind::CopyFile: return {Reaction::Ends, "Cannot back up " + call.path};
         case CallKind::CreateFolder: return {Reaction::Ends, "Cannot create the backup folder " + call.path};
+        // A folder that cannot be read ends the run naming it (the database folder by its own name).
+        case CallKind::List:
+            return {Reaction::Ends, "Cannot read the folder " + (call.path.empty() ? std::string("data") : call.path) +
+                                        " (" + std::strerror(EACCES) + ")"};
         case CallKind::Sync:
         case CallKind::FinishCopies: {
             const int error = fault == Fault::RenameFails ? EBUSY : EIO;
