@@ -215,8 +215,11 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     if (!S_ISREG(st.st_mode)) return {ENOENT};
     const FileIdentity identity = posix::IdentityOf(st);
     if (expected && identity != *expected) return {ESTALE};
-    if (fd >= 0)
+    if (fd >= 0) {
         if (int lockError = TryLock(fd)) return {lockError};  // another process holds it
+        // Compared again under the lock: a writer that ignores locks may have been at it.
+        if (expected && (fstat(fd, &st) != 0 || posix::IdentityOf(st) != *expected)) return {ESTALE};
+    }
     // The name must still lead to the file compared and locked.
     if (expected && !posix::StillAt(dir, name, identity)) return {ESTALE};
     if (unlinkat(dir, name.c_str(), 0) != 0) return {errno};
