@@ -226,3 +226,38 @@ TEST_F(PosixWrites, LinkFileGivesTheFileASecondNameAndFollowsNoLink) {
 
 }  // namespace
 }  // namespace vardeck
+
+namespace vardeck {
+namespace {
+
+// A change that expects a file goes ahead only on that file: not on one put
+// in its place, not where none was expected, and after its own rewrite on the
+// file it wrote.
+TEST_F(PosixWrites, ChangesThatExpectAFileTouchOnlyThatFile) {
+    WriteText(Disk("units.dir"), "units");
+    std::optional<FileIdentity> copied;
+    ASSERT_TRUE(posix.Identify(File("UNITS.DIR"), &copied).ok());
+    ASSERT_TRUE(copied);
+
+    FileIdentity written;
+    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), std::nullopt, &written).error, ESTALE);
+    ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), copied, &written).ok());
+    EXPECT_EQ(test::ReadText(Disk("units.dir")), "new");
+    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("again"), copied, &written).error, ESTALE);
+    std::optional<FileIdentity> now;
+    ASSERT_TRUE(posix.Identify(File("units.dir"), &now).ok());
+    EXPECT_EQ(now, written);
+
+    // Put in its place by another program: same bytes, another file.
+    WriteText(Disk("other"), "new");
+    fs::rename(Disk("other"), Disk("units.dir"));
+    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), written).error, ESTALE);
+    EXPECT_EQ(test::ReadText(Disk("units.dir")), "new");
+    ASSERT_TRUE(posix.Identify(File("units.dir"), &now).ok());
+    EXPECT_TRUE(posix.DeleteFileIfSame(File("units.dir"), *now).ok());
+    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), *now).error, ENOENT);
+    ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("back"), std::nullopt, &written).ok());
+}
+
+}  // namespace
+}  // namespace vardeck
