@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -148,6 +149,50 @@ TEST(WorldChanges, AFileThatCameBackOrWasReplacedAfterItsCopyStopsTheRunThere) {
         std::vector<std::string> left = Differences(WithoutBackup(scene.Folders()), WithoutBackup(before));
         std::erase(left, "data/" + c.missingAtBackup);  // the file that came back stays
         EXPECT_EQ(left, std::vector<std::string>{});
+    }
+}
+
+// Another process moves doomed files away and back without pause, as the
+// traffic system's own tools do, while runs go on: whatever each run meets
+// (a file passed over as missing, one that is back, one whose identity
+// changed), Restore then gives every file back.
+TEST(WorldChanges, FilesMovedAwayAndBackByAnotherProcessAreNeverLost) {
+    const std::vector<std::string> moved = {"det00012.dta", "det00014.dta", "link0005.dta", "units/int00012.unt",
+                                            "lnkh0005.001"};
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Scene scene;
+        DatabaseBuilder build(scene.data());
+        BuildSweepDatabase(build);
+        const FolderState before = scene.Folders();
+        auto awayOf = [&](const std::string& name) {
+            const fs::path file = scene.data() / name;
+            return file.parent_path() / ("." + file.filename().string() + ".away");
+        };
+
+        const pid_t mover = fork();
+        ASSERT_GE(mover, 0);
+        if (mover == 0) {
+            // Each file away about half of the time, so that runs meet it both ways.
+            for (;;) {
+                for (const std::string& name : moved) rename((scene.data() / name).c_str(), awayOf(name).c_str());
+                usleep(300);
+                for (const std::string& name : moved) rename(awayOf(name).c_str(), (scene.data() / name).c_str());
+                usleep(300);
+            }
+        }
+        PosixFileSystem fs;
+        const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
+        kill(mover, SIGKILL);
+        waitpid(mover, nullptr, 0);
+        for (const std::string& name : moved)
+            if (fs::exists(awayOf(name))) fs::rename(awayOf(name), scene.data() / name);
+
+        EXPECT_TRUE(outcome.failure.empty() || outcome.failure.ends_with(" changed during the run. Nothing after it "
+                                                                         "was deleted; Restore brings back what was."))
+            << outcome.failure;
+        ASSERT_EQ(RestoreAll(scene.data()).failure, "");
+        EXPECT_EQ(Differences(WithoutBackup(scene.Folders()), WithoutBackup(before)), std::vector<std::string>{});
     }
 }
 
