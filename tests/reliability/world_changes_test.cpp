@@ -228,6 +228,33 @@ TEST(WorldChanges, AFolderSwappedForALinkDuringTheRunIsNeverFollowed) {
     }
 }
 
+// The same during a Restore: the units folder swapped for a link to the
+// canary just before the first unit file is copied back.
+TEST(WorldChanges, AFolderSwappedForALinkDuringARestoreIsNeverFollowed) {
+    Scene scene;
+    DatabaseBuilder build(scene.data());
+    BuildSweepDatabase(build);
+    {
+        PosixFileSystem fs;
+        ASSERT_EQ(DeleteAsGo(fs, scene.data(), SweepSelection()).failure, "");
+    }
+    WriteBytes(scene.canary() / "other.dat", {0xCA});
+    const FolderState canary = scene.Canary();
+
+    PosixFileSystem posix;
+    FaultFileSystem fs(posix);
+    fs.Before(CallKind::CopyFile, "restore/units/int00012.unt", [&] {
+        InAnotherProcess([&] {
+            fs::rename(scene.data() / "units", scene.data() / "units.away");
+            fs::create_symlink(scene.canary(), scene.data() / "units");
+        });
+    });
+    EXPECT_NO_THROW(RestoreBackup(Backup{DatabaseFolder(fs, scene.data())}));
+    EXPECT_EQ(Differences(scene.Canary(), canary), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(scene.data() / "units.away" / "int00012.unt"), Bytes{4});
+    EXPECT_EQ(ReadBytes(scene.data() / "units.away" / "phs00012.001"), Bytes{5});
+}
+
 // "other/datalink" leads to the real "data"; "other/divr" beside the link is
 // a decoy. The routes of the removed sections go from the "divr" beside the
 // real folder, with their copies, and the decoy stays as it was.
