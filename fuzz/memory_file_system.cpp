@@ -91,8 +91,19 @@ CopyResult MemoryFileSystem::CopyFile(const FilePath& source, const FilePath& ta
     if (!from) return {CopyOutcome::SourceMissing, ENOENT};
     if (from->state == FileState::Locked) return {CopyOutcome::Failed, EWOULDBLOCK};
     const std::vector<std::uint8_t> bytes = from->bytes;  // adding the target may move the source
-    if (IoStatus status = WriteFile(target, bytes); !status.ok()) return {CopyOutcome::Failed, status.error};
-    return {};
+    const std::string sourceName = from->name;
+    FilePath named = target;
+    if (SameTextIgnoringCase(target.leaf, source.leaf)) named.leaf = sourceName;
+    if (IoStatus status = WriteFile(named, bytes); !status.ok()) return {CopyOutcome::Failed, status.error};
+    CopyResult result;
+    result.identity.size = bytes.size();
+    result.actualName = sourceName;
+    return result;
+}
+
+IoStatus MemoryFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    const CopyResult copied = CopyFile(existing, link);
+    return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : IoStatus{copied.error};
 }
 
 bool MemoryFileSystem::DeleteFile(const FilePath& path) {
@@ -108,13 +119,13 @@ IoStatus MemoryFileSystem::CreateFolder(const FolderPath& folder) {
     return IoStatus::Ok();
 }
 
-std::vector<std::string> MemoryFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
-    std::vector<std::string> names;
+IoStatus MemoryFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
+    names->clear();
     auto found = folders_.find(KeyOf(folder));
-    if (found == folders_.end()) return names;
+    if (found == folders_.end()) return IoStatus::Ok();
     for (const auto& file : found->second)
-        if (file.name[0] != '.' && pattern.Matches(file.name)) names.push_back(file.name);
-    return names;
+        if (file.name[0] != '.' && pattern.Matches(file.name)) names->push_back(file.name);
+    return IoStatus::Ok();
 }
 
 IoStatus MemoryFileSystem::Sync(const FolderPath&) { return IoStatus::Ok(); }

@@ -44,9 +44,11 @@ public:
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    // Memory has no second names: a copy stands in for one.
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
-    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override {}
 

@@ -47,6 +47,17 @@ IoStatus PacedFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     return inner_.LinkFile(existing, link);
 }
 
+IoStatus PacedFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                          const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    Step();
+    return inner_.WriteFileIfSame(file, data, expected, written);
+}
+
+IoStatus PacedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    Step();
+    return inner_.DeleteFileIfSame(file, expected);
+}
+
 bool PacedFileSystem::FolderExists(const FolderPath& folder) {
     Step();
     return inner_.FolderExists(folder);
@@ -77,9 +88,9 @@ IoStatus PacedFileSystem::CreateFolder(const FolderPath& folder) {
     return inner_.CreateFolder(folder);
 }
 
-std::vector<std::string> PacedFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
+IoStatus PacedFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
     Step();
-    return inner_.List(folder, pattern);
+    return inner_.List(folder, pattern, names);
 }
 
 IoStatus PacedFileSystem::Sync(const FolderPath& folder) {

@@ -22,12 +22,15 @@ public:
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
-    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;
     void RemoveLeftovers(const FolderPath& folder) override;

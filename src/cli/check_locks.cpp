@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "cli/database_checker.h"
 #include "files/backup.h"
@@ -23,7 +24,10 @@ void DatabaseChecker::CheckLocks() {
         {backup.RoutesFolder(), db_.Routes()},
     };
     for (const Place& place : places) {
-        for (const std::string& name : fs.List(place.folder, NamePattern::Glob("*"))) {
+        std::vector<std::string> names;
+        // A folder that cannot be listed is reported where the checks read it.
+        (void)fs.List(place.folder, NamePattern::Glob("*"), &names);
+        for (const std::string& name : names) {
             const FilePath file = In(place.folder, name);
             if (Reported(WhereIs(db_, file))) continue;
             std::unique_ptr<ReadableFile> opened;

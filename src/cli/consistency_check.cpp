@@ -13,6 +13,7 @@ std::vector<Problem> CheckDatabase(FileSystem& fs, const std::filesystem::path& 
     checker.CheckConfigurations();
     checker.CheckHistory();
     checker.CheckRoutes();
+    checker.CheckCaseTwins();
     checker.CheckLocks();  // last, so a file already named for another reason is not named again
     return checker.TakeProblems();
 }

@@ -24,6 +24,7 @@ public:
     void CheckHistory();         // hist.dir and the time-of-day table it needs
     void CheckRoutes();          // the route folder and its files
     void CheckLocks();           // files another process holds locked
+    void CheckCaseTwins();       // names that differ only in letter case, in every folder a run uses
 
     std::vector<Problem> TakeProblems() { return std::move(problems_); }
 

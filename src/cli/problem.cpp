@@ -4,7 +4,9 @@ namespace vardeck::cli {
 namespace {
 
 std::string BaseOf(const DatabaseFolder& db, const FolderPath& folder) {
-    if (folder.base == db.path()) return {};
+    // The route folder is reached through ".." of the database folder.
+    const bool beside = !folder.folders.empty() && folder.folders.front() == kParentFolder;
+    if (folder.base == db.path()) return beside ? "../" : "";
     if (folder.base == db.path().parent_path()) return "../";
     return folder.base.string() + "/";
 }

@@ -48,7 +48,7 @@ CountedRead ReadCountedFile(FileSystem& fs, const FilePath& path, OpenMode mode,
         return result;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(quotient) * entrySize;
-    if (file->Size() < 4 + bytes) {
+    if (bytes > kMaxCountedBytes || file->Size() < 4 + bytes) {
         result.fault = ReadFault::TooShort;
         return result;
     }

@@ -28,7 +28,11 @@ struct CountedRead {
 // entrySize bytes: count / entrySize entries, truncated toward zero. A
 // negative quotient is NegativeCount, or no entries when negativeIsEmpty. The
 // file's size is checked before anything is allocated, so a count that
-// promises more than the file holds fails at once.
+// promises more than the file holds fails at once, and so does one that asks
+// for more than kMaxCountedBytes, which no real database comes near, so that a
+// huge sparse file cannot make the program allocate its size.
+inline constexpr std::uint64_t kMaxCountedBytes = 16u << 20;
+
 CountedRead ReadCountedFile(FileSystem& fs, const FilePath& file, OpenMode mode, std::size_t entrySize,
                             bool negativeIsEmpty = false);
 

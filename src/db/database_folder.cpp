@@ -38,6 +38,8 @@ std::shared_ptr<FolderLock> DatabaseFolder::LockForChanges() const {
     return shared;
 }
 
-FolderPath DatabaseFolder::Routes() const { return FolderPath{path_.parent_path(), {"divr"}}; }
+// Through ".." of the folder actually opened: a database reached through a
+// link uses the route folder beside its real place, whatever the path says.
+FolderPath DatabaseFolder::Routes() const { return Root().Sub(kParentFolder).Sub("divr"); }
 
 }  // namespace vardeck

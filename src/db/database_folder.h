@@ -24,7 +24,7 @@ public:
 
     FolderPath Root() const { return FolderPath{path_, {}}; }
     FolderPath Units() const { return Root().Sub("units"); }
-    // The route folder "divr" beside the database folder.
+    // The route folder "divr" beside the database folder's real place.
     FolderPath Routes() const;
 
     // Held while a run or a restore changes the folder: a second instance

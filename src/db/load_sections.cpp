@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "db/counted_file.h"
+#include "db/folder_search.h"
 #include "db/loaders.h"
 #include "db/names.h"
 #include "db/read_failure_text.h"
@@ -31,7 +32,7 @@ std::optional<StringList> ReadMembers(FileSystem& fs, MessageSink& messages, con
 void ListSections(const DatabaseFolder& db, DatabaseModel& model) {
     model.Sections = StringList();
     const FileMask mask = names::AllSectionMemberFiles(db);
-    for (const std::string& name : db.fs().List(mask.folder, mask.pattern)) model.Sections.Add(names::NumberPartOf(name));
+    for (const std::string& name : SearchFolder(db.fs(), mask)) model.Sections.Add(names::NumberPartOf(name));
     model.SectionMembers.assign(static_cast<std::size_t>(model.Sections.Count()), std::nullopt);
     model.Sources.sectionFiles.assign(static_cast<std::size_t>(model.Sections.Count()), std::nullopt);
 }

@@ -59,11 +59,11 @@ void ConfigurationLists::RemoveSection(Workspace& ws, FirstCopies& copied, const
         BackupFileOnce(backup, file, copied);
         if (copied.size() != copiesBefore) SecureBackup(ws);
         if (!list.numbers.Empty()) {
-            SaveNumberList(fs, file, list.numbers);
+            SaveNumberList(fs, file, list.numbers, ws.copies);
             if (unread) Remember(index);
             continue;
         }
-        list.present = !fs.DeleteFile(file);
+        list.present = !DeleteCopied(fs, ws.copies, file);
         // A file that stays still holds its old numbers; the next removal reads it again.
         if (list.present) unread_.insert(index);
         DropConfig(ws, StrToInt(names::NumberPartOf(list.name)));

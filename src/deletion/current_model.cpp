@@ -1,6 +1,7 @@
 #include "deletion/current_model.h"
 
 #include "db/failure.h"
+#include "db/folder_search.h"
 #include "db/names.h"
 
 namespace vardeck {
@@ -25,7 +26,7 @@ void ExpectSameFiles(FileSystem& fs, const StringList& texts, const std::vector<
 
 void ExpectSameSections(FileSystem& fs, const DatabaseFolder& db, const StringList& sections) {
     const FileMask mask = names::AllSectionMemberFiles(db);
-    const std::vector<std::string> found = fs.List(mask.folder, mask.pattern);
+    const std::vector<std::string> found = SearchFolder(fs, mask);
     const std::size_t known = static_cast<std::size_t>(sections.Count());
     for (std::size_t i = 0; i < found.size() || i < known; ++i) {
         if (i < found.size() && i < known && names::NumberPartOf(found[i]) == sections.Get(static_cast<int>(i)))

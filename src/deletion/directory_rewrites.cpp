@@ -15,20 +15,20 @@ namespace vardeck {
 static_assert(sizeof(Record) == 8, "records are written straight from the array");
 
 void RewriteRecordDirectory(FileSystem& fs, const FilePath& file, std::vector<Record>& records,
-                            const FoldedTextSet& keys, const char* errorText) {
+                            const FoldedTextSet& keys, const char* errorText, CopiedFiles* copies) {
     const std::size_t kept =
         CompactInPlace(records, [&](const Record& record) { return keys.Contains(UnitCodeOf(record.data())); });
     const std::span<const std::uint8_t> entries(records.empty() ? nullptr : records.front().data(), kept * sizeof(Record));
-    if (!fs.WriteFile(file, EncodeCountedFile(entries)).ok()) throw Failure(errorText);
+    if (!WriteCopied(fs, copies, file, EncodeCountedFile(entries)).ok()) throw Failure(errorText);
 }
 
 void RewriteNumberDirectory(FileSystem& fs, const FilePath& file, std::vector<std::int32_t>& numbers,
-                            const FoldedTextSet& keys, const char* errorText) {
+                            const FoldedTextSet& keys, const char* errorText, CopiedFiles* copies) {
     const std::size_t kept =
         CompactInPlace(numbers, [&](std::int32_t number) { return keys.Contains(NumberText(number)); });
     std::vector<std::uint8_t> entries(kept * 4);
     for (std::size_t i = 0; i < kept; ++i) WriteInt32(&entries[i * 4], numbers[i]);
-    if (!fs.WriteFile(file, EncodeCountedFile(entries)).ok()) throw Failure(errorText);
+    if (!WriteCopied(fs, copies, file, EncodeCountedFile(entries)).ok()) throw Failure(errorText);
 }
 
 namespace {
@@ -40,22 +40,23 @@ FoldedTextSet SelectedUnits(const Workspace& ws) {
 }  // namespace
 
 void RewriteUnitsDir(Workspace& ws) {
-    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, SelectedUnits(ws), kUnitsDirText);
+    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, SelectedUnits(ws), kUnitsDirText,
+                           ws.copies);
 }
 
 void RewriteDetsDir(Workspace& ws) {
     RewriteNumberDirectory(ws.fs(), names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(ws.DoomedDets),
-                           kDetsDirText);
+                           kDetsDirText, ws.copies);
 }
 
 void RewriteLinksDir(Workspace& ws) {
     RewriteNumberDirectory(ws.fs(), names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(ws.DoomedLinks),
-                           kLinksDirText);
+                           kLinksDirText, ws.copies);
 }
 
 void RewriteStructDir(Workspace& ws) {
     RewriteRecordDirectory(ws.fs(), names::StructDir(ws.database), ws.model.StructRecords, SelectedUnits(ws),
-                           kStructDirText);
+                           kStructDirText, ws.copies);
 }
 
 }  // namespace vardeck

@@ -23,16 +23,16 @@ void ClearSlots(Workspace& ws, int slotValue) {
     ReadBlock(fs, table, slots);
     for (std::uint8_t& slot : slots)
         if (slot == slotValue) slot = 0;
-    WriteBlock(fs, table, slots);
+    WriteBlock(fs, table, slots, ws.copies);
 }
 
 void SaveHistory(Workspace& ws) {
     const DatabaseModel& model = ws.model;
     const FilePath file = names::HistDir(ws.database);
-    if (model.HistCount <= 0) return DeleteOne(ws.fs(), file);
+    if (model.HistCount <= 0) return DeleteOne(ws.fs(), file, ws.copies);
     const std::size_t count = std::min(static_cast<std::size_t>(model.HistCount), model.HistRecords.size());
     const std::span<const std::uint8_t> records(model.HistRecords.front().data(), count * sizeof(Record));
-    if (!ws.fs().WriteFile(file, EncodeCountedFile(records)).ok()) throw Failure("edhist");
+    if (!WriteCopied(ws.fs(), ws.copies, file, EncodeCountedFile(records)).ok()) throw Failure("edhist");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ void CheckRouteFolder(const Workspace& ws) {
     FileSystem& fs = ws.fs();
     const FolderPath routes = ws.database.Routes();
     if (fs.FolderExists(routes)) return;
-    const FilePath asFile = In(FolderPath{routes.base, {}}, routes.folders.back());
+    FolderPath parent = routes;
+    parent.folders.pop_back();
+    const FilePath asFile = In(parent, routes.folders.back());
     const int error = fs.FileExists(asFile) ? ENOTDIR : ENOENT;
     throw Failure("I/O error " + std::to_string(error));
 }
@@ -27,10 +29,10 @@ void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section) {
     const DatabaseFolder& db = ws.database;
 
     // All of these were copied into the backup before the run deleted anything.
-    DeleteMatching(fs, names::SectionHistoryFiles(db, section));
-    DeleteOne(fs, names::SectionMemberFile(db, section));
-    DeleteMatching(fs, names::SectionValueFiles(db, section));
-    DeleteOne(fs, names::SectionTableFile(db, section));
+    DeleteMatching(fs, names::SectionHistoryFiles(db, section), ws.copies);
+    DeleteOne(fs, names::SectionMemberFile(db, section), ws.copies);
+    DeleteMatching(fs, names::SectionValueFiles(db, section), ws.copies);
+    DeleteOne(fs, names::SectionTableFile(db, section), ws.copies);
 
     run.lists.RemoveSection(ws, run.copiedLists, section);
 

@@ -38,7 +38,7 @@ void RouteFiles::Delete(Workspace& ws, std::size_t index) {
     BackupRouteFile(ws.backup(), file);
     SecureBackup(ws);
     // A file that cannot be deleted stays, and is tried again if its section is removed again.
-    if (ws.fs().DeleteFile(file)) {
+    if (DeleteCopied(ws.fs(), ws.copies, file)) {
         routes_[index].present = false;
         --present_;
     }

@@ -9,6 +9,8 @@
 #include "deletion/directory_rewrites.h"
 #include "deletion/progress_reporter.h"
 #include "files/backup.h"
+#include "files/case_twins.h"
+#include "files/copied_files.h"
 #include "files/list_helpers.h"
 
 namespace vardeck {
@@ -16,38 +18,64 @@ namespace {
 
 std::size_t Size(const StringList& list) { return static_cast<std::size_t>(list.Count()); }
 
-// Copies everything the later steps delete or rewrite (apart from what the
-// section clean-up copies itself, just before it changes it).
-void CopyWhatTheRunChanges(const StringList& selection, const Workspace& ws, const Backup& backup) {
+// Walks everything the later steps delete or rewrite (apart from what the
+// section clean-up copies itself, just before it changes it), in the order
+// the backup copies it: `file` for a name, `mask` for a search, `step` after
+// each unit, detector, link and section.
+template <typename OnFile, typename OnMask, typename OnStep>
+void ForEachCopy(const StringList& selection, const Workspace& ws, OnFile file, OnMask mask, OnStep step) {
     const DatabaseFolder& db = ws.database;
-    for (const FilePath& file :
+    for (const FilePath& fixed :
          {names::UnitsDir(db), names::DetsDir(db), names::LinksDir(db), names::StructDir(db), names::HistDir(db)})
-        BackupFile(backup, file);
-    BackupMatching(backup, names::TableFiles(db));
-
-    ProgressReporter progress(
-        ws, "Backing up", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks) + Size(ws.TouchedSections));
+        file(fixed);
+    mask(names::TableFiles(db));
     for (const std::string& unit : selection) {
-        BackupFile(backup, names::UnitIntersectionFile(db, unit));
-        BackupUnitFiles(backup, names::UnitPhaseFiles(db, unit));
-        BackupUnitFiles(backup, names::UnitTimePlanFiles(db, unit));
-        progress.Step();
+        file(names::UnitIntersectionFile(db, unit));
+        mask(names::UnitPhaseFiles(db, unit));
+        mask(names::UnitTimePlanFiles(db, unit));
+        step();
     }
     for (const std::string& detector : ws.DoomedDets) {
-        BackupFile(backup, names::DetectorFile(db, detector));
-        progress.Step();
+        file(names::DetectorFile(db, detector));
+        step();
     }
     for (const std::string& link : ws.DoomedLinks) {
-        BackupFile(backup, names::LinkFile(db, link));
-        BackupMatching(backup, names::LinkHistoryFiles(db, link));
-        progress.Step();
+        file(names::LinkFile(db, link));
+        mask(names::LinkHistoryFiles(db, link));
+        step();
     }
     for (const std::string& section : ws.TouchedSections) {
-        BackupFile(backup, names::SectionMemberFile(db, section));
-        BackupMatching(backup, names::SectionValueFiles(db, section));
-        BackupMatching(backup, names::SectionHistoryFiles(db, section));
-        progress.Step();
+        file(names::SectionMemberFile(db, section));
+        mask(names::SectionValueFiles(db, section));
+        mask(names::SectionHistoryFiles(db, section));
+        step();
     }
+}
+
+// Before anything is copied: two files whose names differ only in letter
+// case would both be taken for one name, copied onto one backup name and both
+// changed, so the run stops naming them. The clean-up may rewrite any
+// configuration list and delete any route file; the backup folders must not
+// hold two copies that one restore would put in one place. A folder that
+// cannot be listed stops the run here too, before any change.
+void RefuseCaseTwinsInTheRun(const StringList& selection, const Workspace& ws) {
+    FileSystem& fs = ws.fs();
+    const Backup backup = ws.backup();
+    ForEachCopy(
+        selection, ws, [&](const FilePath& file) { RefuseCaseTwins(fs, file); },
+        [&](const FileMask& mask) { RefuseCaseTwins(fs, mask); }, [] {});
+    RefuseCaseTwins(fs, names::ConfigurationLists(ws.database));
+    RefuseCaseTwins(fs, names::RouteFiles(ws.database));
+    for (const FolderPath& folder : {backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder()})
+        RefuseCaseTwins(fs, FileMask{folder, NamePattern::Glob("*")});
+}
+
+void CopyWhatTheRunChanges(const StringList& selection, const Workspace& ws, const Backup& backup) {
+    ProgressReporter progress(
+        ws, "Backing up", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks) + Size(ws.TouchedSections));
+    ForEachCopy(
+        selection, ws, [&](const FilePath& file) { BackupFile(backup, file); },
+        [&](const FileMask& mask) { BackupMatching(backup, mask); }, [&] { progress.Step(); });
 }
 
 // Thousands of copies, made durable together before the first original goes.
@@ -71,23 +99,26 @@ void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
     SecureBackup(ws, *batch);
 }
 
+// Each file only while it is the one copied: one that came back or was
+// replaced since stops the run there.
 void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {
     FileSystem& fs = ws.fs();
     const DatabaseFolder& db = ws.database;
+    CopiedFiles* copies = ws.copies;
     ProgressReporter progress(ws, "Deleting", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks));
     for (const std::string& unit : selection) {
-        DeleteOne(fs, names::UnitIntersectionFile(db, unit));
-        DeleteUnitFiles(fs, names::UnitPhaseFiles(db, unit));
-        DeleteUnitFiles(fs, names::UnitTimePlanFiles(db, unit));
+        DeleteOne(fs, names::UnitIntersectionFile(db, unit), copies);
+        DeleteUnitFiles(fs, names::UnitPhaseFiles(db, unit), copies);
+        DeleteUnitFiles(fs, names::UnitTimePlanFiles(db, unit), copies);
         progress.Step();
     }
     for (const std::string& detector : ws.DoomedDets) {
-        DeleteOne(fs, names::DetectorFile(db, detector));
+        DeleteOne(fs, names::DetectorFile(db, detector), copies);
         progress.Step();
     }
     for (const std::string& link : ws.DoomedLinks) {
-        DeleteOne(fs, names::LinkFile(db, link));
-        DeleteMatching(fs, names::LinkHistoryFiles(db, link));
+        DeleteOne(fs, names::LinkFile(db, link), copies);
+        DeleteMatching(fs, names::LinkHistoryFiles(db, link), copies);
         progress.Step();
     }
 }
@@ -101,22 +132,39 @@ void BackUpDeleteAndRewrite(const StringList& selection, Workspace& ws) {
 
     CleanupRun run;
     run.selected = FoldedTextSet(selection);
-    RewriteRecordDirectory(fs, names::UnitsDir(ws.database), ws.model.UnitRecords, run.selected, kUnitsDirText);
+    RewriteRecordDirectory(fs, names::UnitsDir(ws.database), ws.model.UnitRecords, run.selected, kUnitsDirText,
+                           ws.copies);
     RewriteNumberDirectory(fs, names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(ws.DoomedDets),
-                           kDetsDirText);
+                           kDetsDirText, ws.copies);
     RewriteNumberDirectory(fs, names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(ws.DoomedLinks),
-                           kLinksDirText);
-    RewriteRecordDirectory(fs, names::StructDir(ws.database), ws.model.StructRecords, run.selected, kStructDirText);
+                           kLinksDirText, ws.copies);
+    RewriteRecordDirectory(fs, names::StructDir(ws.database), ws.model.StructRecords, run.selected, kStructDirText,
+                           ws.copies);
     UpdateSections(ws, run);
 }
 
-// The workspace names the run's record while the run is under way, and only then.
+// Points the workspace at the run's record of its copies while the run lasts.
+class RecordOfCopies {
+public:
+    explicit RecordOfCopies(Workspace& ws) : ws_(ws) { ws_.copies = &copies_; }
+    ~RecordOfCopies() { ws_.copies = nullptr; }
+    RecordOfCopies(const RecordOfCopies&) = delete;
+    RecordOfCopies& operator=(const RecordOfCopies&) = delete;
+
+private:
+    Workspace& ws_;
+    CopiedFiles copies_;
+};
+
+// The workspace names the run's record in the history while the run is under way, and only then.
 class RecordedRun {
 public:
     RecordedRun(Workspace& ws, std::unique_ptr<RunHistory> history) : ws_(ws), history_(std::move(history)) {
         ws_.history = history_.get();
     }
     ~RecordedRun() { ws_.history = nullptr; }
+    RecordedRun(const RecordedRun&) = delete;
+    RecordedRun& operator=(const RecordedRun&) = delete;
     RunHistory& history() { return *history_; }
 
 private:
@@ -128,10 +176,11 @@ private:
 
 void RunDeletion(const StringList& selection, Workspace& ws) {
     FileSystem& fs = ws.fs();
+    // Folders are opened afresh for this run (the one locked is the one worked in), and
+    // listings are kept for one command only: the folder may have changed since the last.
+    fs.ForgetListings();
     // Before anything else, also before the leftovers of another run are taken for a crash's.
     const auto lock = ws.database.LockForChanges();
-    // Listings are kept for one command only: the folder may have changed since the last.
-    fs.ForgetListings();
     EnsureModelIsCurrent(ws);
     // Temporary files a crash may have left where this run writes.
     const Backup backup = ws.backup();
@@ -139,6 +188,8 @@ void RunDeletion(const StringList& selection, Workspace& ws) {
                                      backup.UnitsFolder(), backup.RoutesFolder(), backup.HistoryFolder()})
         fs.RemoveLeftovers(folder);
 
+    const RecordOfCopies copies(ws);
+    RefuseCaseTwinsInTheRun(selection, ws);
     CreateBackupFolders(backup);
     if (!ws.recordRuns) return BackUpDeleteAndRewrite(selection, ws);
     RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", selection));

@@ -42,8 +42,8 @@ void UpdateSection(Workspace& ws, CleanupRun& run, const FoldedTextSet& sections
     }
 
     if (members.Empty()) return RemoveSection(ws, run, section);
-    SaveCodeList(fs, names::SectionMemberFile(db, section), members);
-    for (const ValueList& list : valueLists) SaveNumberList(fs, list.file, list.values);
+    SaveCodeList(fs, names::SectionMemberFile(db, section), members, ws.copies);
+    for (const ValueList& list : valueLists) SaveNumberList(fs, list.file, list.values, ws.copies);
 }
 
 }  // namespace

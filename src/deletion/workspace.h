@@ -32,6 +32,7 @@ struct Workspace {
     Backup backup() const {
         Backup backup{database};
         backup.history = history;
+        backup.copies = copies;
         return backup;
     }
 
@@ -47,6 +48,8 @@ struct Workspace {
     ProgressSink* progress = nullptr;  // optional
     RunHistory* history = nullptr;     // the record of the run under way, if any
     bool recordRuns = true;            // false for a dry run
+    // During a run, what its backup copied and so what it may change; null outside one.
+    CopiedFiles* copies = nullptr;
 };
 
 }  // namespace vardeck

@@ -1,10 +1,9 @@
 #include "files/backup.h"
 
-#include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 #include "db/failure.h"
+#include "db/folder_search.h"
 #include "files/run_history.h"
 #include "platform/text_case.h"
 
@@ -31,7 +30,11 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
         backup.batch ? backup.batch->Copy(source, copy) : backup.db.fs().CopyFile(source, copy);
     switch (result.outcome) {
         case CopyOutcome::Copied:
-            if (backup.history) backup.batch ? backup.history->KeepLater(copy) : backup.history->Keep(copy);
+            if (backup.copies) backup.copies->Copied(In(source.folder, result.actualName), result.identity);
+            if (backup.history) {
+                const FilePath made = In(copy.folder, result.actualName);
+                backup.batch ? backup.history->KeepLater(made) : backup.history->Keep(made);
+            }
             return true;
         case CopyOutcome::SourceMissing: return false;
         case CopyOutcome::Failed: break;
@@ -39,27 +42,15 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
     throw Failure("Cannot back up " + source.Display());
 }
 
-// The name the file actually bears, which may differ in letter case from the
-// name asked for: the copy must bear it too, or a restore of a deleted file
-// would bring it back under another name.
-std::string ActualLeaf(FileSystem& fs, const FilePath& file) {
-    NamePattern sameName;
-    sameName.Literal(file.leaf);
-    const std::vector<std::string> found = fs.List(file.folder, sameName);
-    if (found.empty() || std::find(found.begin(), found.end(), file.leaf) != found.end()) return file.leaf;
-    return found.front();
-}
-
+// The copy bears the name the source actually bears (the file system sees to
+// it), or a restore of a deleted file would bring it back under another name.
 bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
-    FilePath copy = CopyInBackup(backup, file);
-    copy.leaf = ActualLeaf(backup.db.fs(), file);
-    return CopyIntoBackup(backup, file, copy);
+    return CopyIntoBackup(backup, file, CopyInBackup(backup, file));
 }
 
 // Found names are the names the files bear already.
 void BackupEachMatch(const Backup& backup, const FileMask& mask) {
-    FileSystem& fs = backup.db.fs();
-    for (const std::string& name : fs.List(mask.folder, mask.pattern)) {
+    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
         const FilePath file = In(mask.folder, name);
         CopyIntoBackup(backup, file, CopyInBackup(backup, file));
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/database_folder.h"
+#include "files/copied_files.h"
 #include "platform/file_mask.h"
 
 namespace vardeck {
@@ -19,6 +20,9 @@ struct Backup {
     CopyBatch* batch = nullptr;
     // When set, the run's record, which keeps each copy as the run made it.
     RunHistory* history = nullptr;
+    // When set (during a run), each copy made is recorded here with the identity
+    // of the file it was made from, which alone the run may then change.
+    CopiedFiles* copies = nullptr;
 
     FolderPath Folder() const { return db.Root().Sub(BackupDir); }
     FolderPath UnitsFolder() const { return Folder().Sub("units"); }
@@ -37,8 +41,10 @@ using FirstCopies = std::set<std::string>;
 void CreateBackupFolders(const Backup& backup);
 
 // Copies a file of the database folder (or of its "units" sub-folder) to the
-// same name in the backup. A missing source is passed over; a copy of an
-// existing file that fails raises a Failure naming the file.
+// same name in the backup, the name the source actually bears. A missing
+// source is passed over; a copy of an existing file that fails raises a
+// Failure naming the file; a search of a folder that cannot be listed raises
+// one naming the folder.
 void BackupFile(const Backup& backup, const FilePath& file);
 // The same, once per run: later copies of the same name in one run are skipped.
 void BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied);

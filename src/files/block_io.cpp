@@ -12,8 +12,8 @@ void ReadBlock(FileSystem& fs, const FilePath& file, std::span<std::uint8_t> blo
     std::copy(read.entries.begin(), read.entries.end(), block.begin());
 }
 
-void WriteBlock(FileSystem& fs, const FilePath& file, std::span<const std::uint8_t> block) {
-    if (!fs.WriteFile(file, block).ok()) throw Failure("wrttab");
+void WriteBlock(FileSystem& fs, const FilePath& file, std::span<const std::uint8_t> block, CopiedFiles* copies) {
+    if (!WriteCopied(fs, copies, file, block).ok()) throw Failure("wrttab");
 }
 
 }  // namespace vardeck

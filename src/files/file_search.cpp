@@ -1,21 +1,22 @@
+#include "db/folder_search.h"
 #include "files/list_helpers.h"
 
 namespace vardeck {
 namespace {
 
-void DeleteEachMatch(FileSystem& fs, const FileMask& mask) {
-    for (const std::string& name : fs.List(mask.folder, mask.pattern)) fs.DeleteFile(In(mask.folder, name));
+void DeleteEachMatch(FileSystem& fs, const FileMask& mask, CopiedFiles* copies) {
+    for (const std::string& name : SearchFolder(fs, mask)) DeleteCopied(fs, copies, In(mask.folder, name));
 }
 
 }  // namespace
 
-StringList ListFiles(FileSystem& fs, const FileMask& mask) { return StringList(fs.List(mask.folder, mask.pattern)); }
+StringList ListFiles(FileSystem& fs, const FileMask& mask) { return StringList(SearchFolder(fs, mask)); }
 
-void DeleteOne(FileSystem& fs, const FilePath& file) { fs.DeleteFile(file); }
+void DeleteOne(FileSystem& fs, const FilePath& file, CopiedFiles* copies) { DeleteCopied(fs, copies, file); }
 
 // Each match is deleted in the folder the mask searched, so the two differ
 // only in where their callers point them.
-void DeleteMatching(FileSystem& fs, const FileMask& mask) { DeleteEachMatch(fs, mask); }
-void DeleteUnitFiles(FileSystem& fs, const FileMask& mask) { DeleteEachMatch(fs, mask); }
+void DeleteMatching(FileSystem& fs, const FileMask& mask, CopiedFiles* copies) { DeleteEachMatch(fs, mask, copies); }
+void DeleteUnitFiles(FileSystem& fs, const FileMask& mask, CopiedFiles* copies) { DeleteEachMatch(fs, mask, copies); }
 
 }  // namespace vardeck

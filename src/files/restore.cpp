@@ -1,9 +1,11 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "db/failure.h"
+#include "db/folder_search.h"
 #include "files/backup.h"
-#include "files/list_helpers.h"
+#include "files/case_twins.h"
 #include "files/restore_folders.h"
 
 namespace vardeck {
@@ -11,7 +13,7 @@ namespace {
 
 // Copies every ordinary file of one folder of copies over its namesake.
 void CopyFolderBack(FileSystem& fs, const FolderPath& from, const FolderPath& to, CopiedBack& done) {
-    for (const std::string& name : ListFiles(fs, FileMask{from, NamePattern::Glob("*")})) {
+    for (const std::string& name : SearchFolder(fs, FileMask{from, NamePattern::Glob("*")})) {
         const FilePath target = In(to, name);
         if (fs.CopyFile(In(from, name), target).outcome == CopyOutcome::Copied)
             ++done.files;
@@ -22,10 +24,25 @@ void CopyFolderBack(FileSystem& fs, const FolderPath& from, const FolderPath& to
 
 }  // namespace
 
+// A folder of copies that is there but cannot be read is named among what
+// could not be restored, once the others have been copied back; copies that
+// would collide are refused before anything is copied.
 void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiedBack& done) {
-    CopyFolderBack(fs, copies, db.Root(), done);
-    CopyFolderBack(fs, copies.Sub("units"), db.Units(), done);
-    CopyFolderBack(fs, copies.Sub("divr"), db.Routes(), done);
+    const FolderPath pairs[][2] = {{copies, db.Root()}, {copies.Sub("units"), db.Units()}, {copies.Sub("divr"), db.Routes()}};
+    std::vector<std::string> unreadable;
+    bool readable[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<std::string> names;
+        const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names);
+        readable[i] = listed.ok();
+        if (readable[i])
+            RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]);
+        else
+            unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + std::strerror(listed.error) + ")");
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        if (readable[i]) CopyFolderBack(fs, pairs[i][0], pairs[i][1], done);
+    done.notRestored.insert(done.notRestored.end(), unreadable.begin(), unreadable.end());
 }
 
 void ThrowIfNotAllRestored(const CopiedBack& done) {
@@ -37,8 +54,9 @@ void ThrowIfNotAllRestored(const CopiedBack& done) {
 
 std::size_t RestoreBackup(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
-    const auto lock = backup.db.LockForChanges();
+    // Folders are opened afresh, so the one locked is the one worked in.
     fs.ForgetListings();
+    const auto lock = backup.db.LockForChanges();
     // Hidden temporaries that a crashed run or restore left behind go first.
     for (const FolderPath& folder : {backup.Folder(), backup.db.Root(), backup.UnitsFolder(), backup.db.Units(),
                                      backup.RoutesFolder(), backup.db.Routes(), backup.HistoryFolder()})

@@ -209,8 +209,8 @@ void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBa
 
 std::size_t RestoreBefore(const Backup& backup, int id) {
     FileSystem& fs = backup.db.fs();
-    const auto lock = backup.db.LockForChanges();
     fs.ForgetListings();
+    const auto lock = backup.db.LockForChanges();
     const std::vector<RunRecord> records = ReadHistory(backup);
     if (std::none_of(records.begin(), records.end(), [&](const RunRecord& r) { return r.id == id && r.kind == "delete"; }))
         throw Failure("There is no run " + std::to_string(id) + " to undo in " + HistoryFolder(backup).Display());

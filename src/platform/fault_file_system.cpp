@@ -18,7 +18,8 @@ int ErrorOf(Fault fault) {
         case Fault::Locked: return EWOULDBLOCK;
         case Fault::DiskFull: return ENOSPC;
         case Fault::RenameFails: return EBUSY;
-        case Fault::FolderFails: return EACCES;
+        case Fault::FolderFails:
+        case Fault::ListFails: return EACCES;
         case Fault::ShortRead:
         case Fault::ReadError:
         case Fault::WriteError:
@@ -49,6 +50,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
     static constexpr Fault sync[] = {Fault::WriteError};
     static constexpr Fault finishCopies[] = {Fault::WriteError, Fault::RenameFails};
     static constexpr Fault link[] = {Fault::DiskFull, Fault::CopyFails};
+    static constexpr Fault list[] = {Fault::ListFails};
     switch (kind) {
         case CallKind::Open: return open;
         case CallKind::OpenShared: return openShared;
@@ -60,11 +62,12 @@ std::span<const Fault> FaultsFor(CallKind kind) {
         case CallKind::Sync: return sync;
         case CallKind::FinishCopies: return finishCopies;
         case CallKind::LinkFile: return link;
+        case CallKind::List: return list;
         case CallKind::FileExists:
         case CallKind::FolderExists:
-        case CallKind::List:
         case CallKind::ForgetListings:
-        case CallKind::RemoveLeftovers: return {};
+        case CallKind::RemoveLeftovers:
+        case CallKind::Identify: return {};
     }
     return {};
 }
@@ -78,12 +81,13 @@ const char* NameOf(CallKind kind) {
         case CallKind::FolderExists: return "FolderExists";
         case CallKind::WriteFile: return "WriteFile";
         case CallKind::CopyFile: return "CopyFile";
+        case CallKind::LinkFile: return "LinkFile";
+        case CallKind::Identify: return "Identify";
         case CallKind::DeleteFile: return "DeleteFile";
         case CallKind::CreateFolder: return "CreateFolder";
         case CallKind::List: return "List";
         case CallKind::Sync: return "Sync";
         case CallKind::FinishCopies: return "FinishCopies";
-        case CallKind::LinkFile: return "LinkFile";
         case CallKind::ForgetListings: return "ForgetListings";
         case CallKind::RemoveLeftovers: return "RemoveLeftovers";
     }
@@ -102,6 +106,7 @@ const char* NameOf(Fault fault) {
         case Fault::DeleteFails: return "DeleteFails";
         case Fault::CopyFails: return "CopyFails";
         case Fault::FolderFails: return "FolderFails";
+        case Fault::ListFails: return "ListFails";
     }
     return "?";
 }
@@ -141,8 +146,13 @@ void FaultFileSystem::CrashAfter(std::size_t call, bool leavePartialTemporary) {
     leavePartialTemporary_ = leavePartialTemporary;
 }
 
+void FaultFileSystem::Before(CallKind kind, std::string path, std::function<void()> action) {
+    hooks_.push_back({kind, std::move(path), std::move(action)});
+}
+
 void FaultFileSystem::Disarm() {
     rules_.clear();
+    hooks_.clear();
     crashAfter_.reset();
 }
 
@@ -152,6 +162,13 @@ std::optional<Fault> FaultFileSystem::Enter(CallKind kind, std::string path, std
     calls_.push_back({kind, std::move(path), std::move(destination)});
     const std::size_t number = calls_.size();
     if (crashAfter_ && number > *crashAfter_) throw SimulatedCrash{*crashAfter_ + 1};
+    for (auto hook = hooks_.begin(); hook != hooks_.end(); ++hook) {
+        if (hook->kind != kind || !SameTextIgnoringCase(hook->path, calls_.back().path)) continue;
+        const std::function<void()> action = std::move(hook->action);
+        hooks_.erase(hook);
+        action();
+        break;
+    }
     const auto applicable = FaultsFor(kind);
     for (const Rule& rule : rules_) {
         if (number < rule.first || number > rule.last) continue;
@@ -163,10 +180,7 @@ std::optional<Fault> FaultFileSystem::Enter(CallKind kind, std::string path, std
 
 void FaultFileSystem::LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content) {
     if (!leavePartialTemporary_) return;
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016zx", calls_.size() + 1);
-    inner_.WriteFile(In(folder, std::string(PosixFileSystem::kTemporaryPrefix) + suffix),
-                     content.first(content.size() / 2));
+    inner_.WriteFile(In(folder, PosixFileSystem::TemporaryName(calls_.size() + 1)), content.first(content.size() / 2));
 }
 
 IoStatus FaultFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
@@ -183,6 +197,11 @@ bool FaultFileSystem::FileExists(const FilePath& file) {
     return inner_.FileExists(file);
 }
 
+IoStatus FaultFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+    Enter(CallKind::Identify, file.Display());
+    return inner_.Identify(file, identity);
+}
+
 bool FaultFileSystem::FolderExists(const FolderPath& folder) {
     Enter(CallKind::FolderExists, folder.Display());
     return inner_.FolderExists(folder);
@@ -192,6 +211,18 @@ IoStatus FaultFileSystem::WriteFile(const FilePath& file, std::span<const std::u
     if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
     if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
     return inner_.WriteFile(file, data);
+}
+
+IoStatus FaultFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                          const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
+    if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
+    return inner_.WriteFileIfSame(file, data, expected, written);
+}
+
+IoStatus FaultFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    if (auto fault = Enter(CallKind::LinkFile, existing.Display(), link.Display())) return {ErrorOf(*fault)};
+    return inner_.LinkFile(existing, link);
 }
 
 CopyResult FaultFileSystem::EnterCopy(const FilePath& source, const FilePath& target,
@@ -241,10 +272,9 @@ bool FaultFileSystem::DeleteFile(const FilePath& file) {
     return inner_.DeleteFile(file);
 }
 
-// A link is made whole or not at all: a crash leaves nothing of it behind.
-IoStatus FaultFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
-    if (auto fault = Enter(CallKind::LinkFile, existing.Display(), link.Display())) return {ErrorOf(*fault)};
-    return inner_.LinkFile(existing, link);
+IoStatus FaultFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
+    return inner_.DeleteFileIfSame(file, expected);
 }
 
 IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {
@@ -252,9 +282,10 @@ IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {
     return inner_.CreateFolder(folder);
 }
 
-std::vector<std::string> FaultFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
-    Enter(CallKind::List, folder.Display());
-    return inner_.List(folder, pattern);
+IoStatus FaultFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
+    names->clear();
+    if (auto fault = Enter(CallKind::List, folder.Display())) return {ErrorOf(*fault)};
+    return inner_.List(folder, pattern, names);
 }
 
 IoStatus FaultFileSystem::Sync(const FolderPath& folder) {

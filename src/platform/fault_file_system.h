@@ -21,14 +21,15 @@ enum class CallKind {
     FolderExists,
     WriteFile,
     CopyFile,     // also a copy of a batch
-    FinishCopies, // CopyBatch::Finish
     LinkFile,
+    FinishCopies, // CopyBatch::Finish
     DeleteFile,
     CreateFolder,
     List,
     Sync,
     ForgetListings,
     RemoveLeftovers,
+    Identify,
 };
 
 enum class Fault {
@@ -42,6 +43,7 @@ enum class Fault {
     DeleteFails,  // nothing is deleted
     CopyFails,    // the copy is not made (EIO)
     FolderFails,  // the folder is not created (EACCES)
+    ListFails,    // the folder cannot be read (EACCES)
 };
 
 // The faults a call of this kind can meet. An armed fault that does not apply
@@ -89,24 +91,31 @@ public:
     // leavePartialTemporary is set, half its content is left behind in a hidden
     // temporary file in the target folder, as a real crash mid-write may leave it.
     void CrashAfter(std::size_t call, bool leavePartialTemporary = false);
+    // Runs the action once, just before the first call of this kind on this
+    // path (ignoring letter case) reaches the inner file system: another
+    // process changing the folder at a point the test chooses.
+    void Before(CallKind kind, std::string path, std::function<void()> action);
     void Disarm();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    // Passed on unrecorded: it changes nothing and has no failure of its own to test.
-    IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override {
-        return inner_.Identify(file, identity);
-    }
     bool FileExists(const FilePath& file) override;
+    IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    // Recorded and faulted as a WriteFile.
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     // A batch of the inner file system whose copies and Finish are recorded and
     // faulted like any call. A faulted Finish names none of the batch's copies.
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     bool DeleteFile(const FilePath& file) override;
+    // Recorded and faulted as a DeleteFile.
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
-    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
-    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    // A ListFails fault makes the folder unreadable (EACCES).
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;
     void RemoveLeftovers(const FolderPath& folder) override;
@@ -127,6 +136,12 @@ private:
         std::string path;
     };
 
+    struct Hook {
+        CallKind kind;
+        std::string path;
+        std::function<void()> action;
+    };
+
     // Records the call, throws after a crash, and returns the fault this call meets.
     std::optional<Fault> Enter(CallKind kind, std::string path, std::string destination = {});
     bool NextCallCrashes() const;
@@ -138,6 +153,7 @@ private:
     FileSystem& inner_;
     std::vector<Call> calls_;
     std::vector<Rule> rules_;
+    std::vector<Hook> hooks_;
     std::optional<std::size_t> crashAfter_;
     bool leavePartialTemporary_ = false;
 };

@@ -10,8 +10,16 @@ FolderPath FolderPath::Sub(std::string name) const {
 
 std::string FolderPath::Display() const {
     std::string text;
-    for (const auto& folder : folders) text += (text.empty() ? "" : "/") + folder;
+    // The folder beside the base shows by its own name ("divr", as users know it).
+    for (const auto& folder : folders)
+        if (folder != kParentFolder) text += (text.empty() ? "" : "/") + folder;
     return text;
+}
+
+std::string FolderPath::Name() const {
+    std::string text = Display();
+    if (!text.empty()) return text;
+    return base.has_filename() ? base.filename().string() : base.string();
 }
 
 std::string FilePath::Display() const {

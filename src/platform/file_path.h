@@ -7,6 +7,10 @@
 
 namespace vardeck {
 
+// Among the sub-folders of a FolderPath: the parent of the folder actually
+// reached, not of its path. No name can be it, since it holds a NUL byte.
+inline const std::string kParentFolder("\0..", 3);
+
 // A folder given by a base path the user chose (taken as is) and the program's
 // own sub-folder names below it, each resolved without regard to letter case.
 struct FolderPath {
@@ -17,6 +21,8 @@ struct FolderPath {
 
     // The sub-folders joined by "/" (empty for the base folder itself).
     std::string Display() const;
+    // What a message calls the folder: Display(), or the base folder's own name.
+    std::string Name() const;
 };
 
 // One file inside a folder. The leaf is a single name component; text that came

@@ -27,11 +27,25 @@ IoStatus FileSystem::Identify(const FilePath& file, std::optional<FileIdentity>*
     return IoStatus::Ok();
 }
 
-IoStatus FileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
-    if (FileExists(link)) return {EEXIST};
-    const CopyResult copied = CopyFile(existing, link);
-    if (copied.outcome == CopyOutcome::SourceMissing) return {ENOENT};
-    return {copied.error};
+// Without a way to hold the file while it is compared and changed, the
+// comparison comes just before the change; the real file system does better.
+IoStatus FileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                     const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    std::optional<FileIdentity> now;
+    if (IoStatus status = Identify(file, &now); !status.ok()) return status;
+    if (now != expected) return {ESTALE};
+    if (IoStatus status = WriteFile(file, data); !status.ok()) return status;
+    if (IoStatus status = Identify(file, &now); !status.ok()) return status;
+    *written = now.value_or(FileIdentity{});
+    return IoStatus::Ok();
+}
+
+IoStatus FileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    std::optional<FileIdentity> now;
+    if (IoStatus status = Identify(file, &now); !status.ok()) return status;
+    if (!now) return {ENOENT};
+    if (*now != expected) return {ESTALE};
+    return DeleteFile(file) ? IoStatus::Ok() : IoStatus{EIO};
 }
 
 std::unique_ptr<CopyBatch> FileSystem::StartCopyBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }

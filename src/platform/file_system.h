@@ -61,8 +61,16 @@ enum class OpenMode {
 enum class CopyOutcome { Copied, SourceMissing, Failed };
 
 struct CopyResult {
+    CopyResult() = default;
+    CopyResult(CopyOutcome outcome, int error) : outcome(outcome), error(error) {}
+
     CopyOutcome outcome = CopyOutcome::Copied;
     int error = 0;
+    // Of a copy made: the identity of the source as the descriptor it was
+    // copied from saw it, and the name the source bears in its folder (which
+    // may differ in letter case from the name asked for).
+    FileIdentity identity;
+    std::string actualName;
 };
 
 // Copies whose data is made durable together. Each copy is written in full
@@ -105,34 +113,56 @@ public:
     // Fails with EWOULDBLOCK while another process holds a lock on the old file.
     virtual IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) = 0;
 
-    // Copies a whole file onto the target, replacing an existing target atomically.
+    // Replaces the file as WriteFile does, but only when what stands at the
+    // name is what the caller expects: the file of that identity, or (with
+    // nullopt) no file at all. ESTALE, with nothing written, otherwise. On
+    // success *written is the new file's identity, which the next change of
+    // the same name then expects.
+    virtual IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                     const std::optional<FileIdentity>& expected, FileIdentity* written);
+
+    // Copies a whole file onto the target, replacing an existing target
+    // atomically. A target whose leaf is the source's leaf in another letter
+    // case takes the name the source actually bears, so that a copy never
+    // renames what it stands for.
     virtual CopyResult CopyFile(const FilePath& source, const FilePath& target) = 0;
+
+    // Gives the existing file a second name (a hard link, never through a
+    // symlink), replacing a file at that name atomically; where the file
+    // system has no hard links, an atomic copy stands in for it.
+    virtual IoStatus LinkFile(const FilePath& existing, const FilePath& link) = 0;
 
     // Starts a batch of copies (see CopyBatch). A file system without a cheaper
     // way makes each copy at once with CopyFile.
     virtual std::unique_ptr<CopyBatch> StartCopyBatch();
 
-    // Gives an existing file a second name (a hard link, never through a
-    // symlink); where the file system has no hard links, a copy made as
-    // CopyFile makes it. Fails with EEXIST when the new name is taken.
-    virtual IoStatus LinkFile(const FilePath& existing, const FilePath& link);
 
     // Deletes a regular file; a missing, locked or undeletable file stays. True when deleted.
     virtual bool DeleteFile(const FilePath& file) = 0;
+
+    // Deletes the file only when it is the one expected (by identity, as the
+    // descriptor opened and locked for the deletion sees it). Ok when deleted;
+    // ENOENT when no file bears the name; ESTALE, with nothing deleted, when
+    // another file stands there; another errno when it could not be deleted.
+    virtual IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected);
 
     // Creates the folder; succeeds also when it exists already as a folder.
     virtual IoStatus CreateFolder(const FolderPath& folder) = 0;
 
     // Bare names of the ordinary files of the folder that match the pattern, in
     // the order the file system lists them: regular files, no symlinks, no names
-    // beginning with ".". A missing folder gives an empty list.
-    virtual std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) = 0;
+    // beginning with ".". A missing folder (or a symlink in its place) gives Ok
+    // and an empty list; a folder that is there but cannot be read gives its
+    // errno, and no names, never an empty list that looks like one.
+    virtual IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) = 0;
 
     // Makes everything written so far durable before the caller goes on to
     // destroy what it protects.
     virtual IoStatus Sync(const FolderPath& folder) = 0;
 
-    // Folder listings are cached within one command; call at the start of each.
+    // Folders are opened (and listed) once per command and then used through
+    // what was opened, so that one renamed or swapped for a link later in the
+    // command is never followed; call at the start of each command.
     virtual void ForgetListings() = 0;
 
     // Removes the hidden temporary files that a write or copy cut short by a

@@ -1,7 +1,9 @@
 #include "platform/folder_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +22,10 @@ FolderListing::Type TypeFromDirent(unsigned char type) {
     }
 }
 
-FolderListing::Type TypeFromStat(const std::string& path) {
+FolderListing::Type TypeFromStat(int folderFd, const std::string& name) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return FolderListing::Type::Other;
+    if (folderFd < 0 || fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FolderListing::Type::Other;
     if (S_ISREG(st.st_mode)) return FolderListing::Type::Regular;
     if (S_ISDIR(st.st_mode)) return FolderListing::Type::Folder;
     return FolderListing::Type::Other;
@@ -30,9 +33,15 @@ FolderListing::Type TypeFromStat(const std::string& path) {
 
 }  // namespace
 
-std::optional<FolderListing> FolderListing::Read(const std::string& folderPath) {
-    DIR* dir = opendir(folderPath.c_str());
-    if (!dir) return std::nullopt;
+std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
+    // A descriptor of its own for the listing, which closedir closes.
+    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        *error = errno;
+        if (fd >= 0) close(fd);
+        return std::nullopt;
+    }
     FolderListing listing;
     for (;;) {
         errno = 0;
@@ -43,9 +52,12 @@ std::optional<FolderListing> FolderListing::Read(const std::string& folderPath) 
         listing.Append(name, TypeFromDirent(entry->d_type));
     }
     // A listing cut short would make files look missing; treat it as unreadable.
-    const int error = errno;
+    const int readError = errno;
     closedir(dir);
-    if (error != 0) return std::nullopt;
+    if (readError != 0) {
+        *error = readError;
+        return std::nullopt;
+    }
     return listing;
 }
 
@@ -74,28 +86,27 @@ std::vector<std::size_t> FolderListing::WithFoldedPrefix(const std::string& fold
     return indexes;
 }
 
-bool FolderListing::IsRegular(Entry& entry, const std::string& folderPath) {
-    if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderPath + "/" + entry.name);
+bool FolderListing::IsRegular(Entry& entry, int folderFd) {
+    if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderFd, entry.name);
     return entry.type == Type::Regular;
 }
 
-std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, const std::string& folderPath) {
+std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, int folderFd) {
     if (pattern.MatchesNothing()) return {};
     std::vector<std::string> names;
     for (std::size_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
         Entry& entry = entries_[index];
         if (entry.name.front() == '.' || !pattern.Matches(entry.name)) continue;
-        if (IsRegular(entry, folderPath)) names.push_back(entry.name);
+        if (IsRegular(entry, folderFd)) names.push_back(entry.name);
     }
     return names;
 }
 
-std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix,
-                                                                 const std::string& folderPath) {
+std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix, int folderFd) {
     std::vector<std::string> names;
     for (std::size_t index : WithFoldedPrefix(FoldCase(prefix))) {
         Entry& entry = entries_[index];
-        if (entry.name.starts_with(prefix) && IsRegular(entry, folderPath)) names.push_back(entry.name);
+        if (entry.name.starts_with(prefix) && IsRegular(entry, folderFd)) names.push_back(entry.name);
     }
     return names;
 }

@@ -17,8 +17,9 @@ class FolderListing {
 public:
     enum class Type : char { Regular, Folder, Other, Unknown };
 
-    // Reads the folder; nullopt when it cannot be read.
-    static std::optional<FolderListing> Read(const std::string& folderPath);
+    // Reads the folder through a descriptor of it (which it leaves open);
+    // nullopt, with the errno in *error, when it cannot be read.
+    static std::optional<FolderListing> Read(int folderFd, int* error);
 
     // The first entry (in listing order) whose name equals the given one
     // without regard to letter case.
@@ -26,12 +27,13 @@ public:
     std::optional<Type> TypeOf(const std::string& exactName) const;
 
     // Names of the ordinary files (regular, not beginning with ".") that match,
-    // in listing order; types are resolved with lstat where readdir left them unknown.
-    std::vector<std::string> Matching(const NamePattern& pattern, const std::string& folderPath);
+    // in listing order; types are resolved with fstatat in the folder (a
+    // descriptor of it) where readdir left them unknown.
+    std::vector<std::string> Matching(const NamePattern& pattern, int folderFd);
 
     // Names of the regular files that begin with the prefix (letter case
     // counts), hidden ones included.
-    std::vector<std::string> RegularFilesStartingWith(const std::string& prefix, const std::string& folderPath);
+    std::vector<std::string> RegularFilesStartingWith(const std::string& prefix, int folderFd);
 
     // A new name goes to the end of the listing; a name already listed keeps
     // its place and takes the new type (a symlink replaced by a file).
@@ -47,7 +49,7 @@ private:
     void Append(const std::string& name, Type type);
     // Indexes of the entries whose folded names begin with the folded prefix, in listing order.
     std::vector<std::size_t> WithFoldedPrefix(const std::string& foldedPrefix) const;
-    bool IsRegular(Entry& entry, const std::string& folderPath);
+    bool IsRegular(Entry& entry, int folderFd);
 
     std::vector<Entry> entries_;  // removed entries stay here, unindexed
     std::multimap<std::string, std::size_t> byFoldedName_;

@@ -42,9 +42,10 @@ std::string KeyOf(const FolderPath& folder) {
 
 // The whole content of a real file, read as a copy reads it: opened with
 // sharing denied, so a file held by another process cannot be copied.
-IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_t>* content) {
+IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_t>* content, FileIdentity* identity) {
     std::unique_ptr<ReadableFile> opened;
     if (IoStatus status = fs.Open(file, OpenMode::ReadExclusive, &opened); !status.ok()) return status;
+    *identity = opened->Identity();
     std::uint8_t buffer[1 << 16];
     for (;;) {
         long n = opened->Read(buffer, sizeof buffer);
@@ -61,8 +62,9 @@ OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& fol
     FolderState& state = it->second;
     if (inserted && inner_.FolderExists(folder)) {
         state.exists = true;
-        for (const auto& name : inner_.List(folder, NamePattern::Glob("*")))
-            state.files.Added(name, FolderListing::Type::Regular);
+        std::vector<std::string> names;
+        state.listError = inner_.List(folder, NamePattern::Glob("*"), &names).error;
+        for (const auto& name : names) state.files.Added(name, FolderListing::Type::Regular);
     }
     return state;
 }
@@ -123,6 +125,22 @@ bool OverlayFileSystem::FileExists(const FilePath& file) {
     return false;
 }
 
+IoStatus OverlayFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+    identity->reset();
+    if (IsUnsafeComponent(file.leaf)) return IoStatus::Ok();
+    Resolved resolved = Resolve(file);
+    switch (resolved.kind) {
+        case Resolved::Written:
+            *identity = FileIdentity{.size = resolved.folder->written.at(resolved.name)->size()};
+            return IoStatus::Ok();
+        case Resolved::Real: return inner_.Identify(In(file.folder, resolved.name), identity);
+        case Resolved::Unknown: return inner_.Identify(file, identity);
+        case Resolved::Deleted:
+        case Resolved::NoFolder: return IoStatus::Ok();
+    }
+    return IoStatus::Ok();
+}
+
 bool OverlayFileSystem::FolderExists(const FolderPath& folder) { return StateOf(folder).exists; }
 
 IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
@@ -143,15 +161,20 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     Resolved from = Resolve(source);
     Content content;
     std::string sourceName = source.leaf;
+    FileIdentity identity;
     switch (from.kind) {
-        case Resolved::Written: content = from.folder->written.at(from.name); sourceName = from.name; break;
+        case Resolved::Written:
+            content = from.folder->written.at(from.name);
+            sourceName = from.name;
+            identity.size = content->size();
+            break;
         case Resolved::Deleted:
         case Resolved::NoFolder: return {CopyOutcome::SourceMissing, ENOENT};
         case Resolved::Real:
         case Resolved::Unknown: {
             sourceName = from.name;
             auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-            IoStatus status = ReadWhole(inner_, In(source.folder, sourceName), bytes.get());
+            IoStatus status = ReadWhole(inner_, In(source.folder, sourceName), bytes.get(), &identity);
             if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
             if (!status.ok()) return {CopyOutcome::Failed, status.error};
             content = std::move(bytes);
@@ -166,11 +189,21 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
         if (int error = LockedByOthers(In(target.folder, to.name))) return {CopyOutcome::Failed, error};
     if (to.kind == Resolved::Unknown && inner_.FolderExists(target.folder.Sub(target.leaf)))
         return {CopyOutcome::Failed, EISDIR};
-    const std::string name = to.kind == Resolved::Deleted ? target.leaf : to.name;
+    // A copy under the source's own name bears the letter case the source bears.
+    const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
+    const std::string name = to.kind == Resolved::Deleted || to.kind == Resolved::Unknown ? asked : to.name;
     Store(*to.folder, name, std::move(content));
     changes_.push_back(
         {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display(), {}});
-    return {CopyOutcome::Copied, 0};
+    CopyResult result{CopyOutcome::Copied, 0};
+    result.identity = identity;
+    result.actualName = sourceName;
+    return result;
+}
+
+IoStatus OverlayFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    const CopyResult copied = CopyFile(existing, link);
+    return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : IoStatus{copied.error};
 }
 
 bool OverlayFileSystem::DeleteFile(const FilePath& file) {
@@ -217,10 +250,14 @@ IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
     return IoStatus::Ok();
 }
 
-std::vector<std::string> OverlayFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
+IoStatus OverlayFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
+    names->clear();
     FolderState& state = StateOf(folder);
-    if (!state.exists) return {};
-    return state.files.Matching(pattern, {});
+    if (!state.exists) return IoStatus::Ok();
+    if (state.listError != 0) return {state.listError};
+    // Every entry is known to be a regular file: no folder descriptor is needed to tell.
+    *names = state.files.Matching(pattern, -1);
+    return IoStatus::Ok();
 }
 
 IoStatus OverlayFileSystem::Sync(const FolderPath& folder) {

@@ -35,12 +35,16 @@ public:
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     bool FileExists(const FilePath& file) override;
+    // A file the dry run wrote is known by its size alone.
+    IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    // For a dry run a second name is a copy.
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
-    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     // Nothing is written, so there is nothing to make durable.
     IoStatus Sync(const FolderPath& folder) override;
     // Passed on to the inner file system; the dry run's own state is kept.
@@ -56,6 +60,7 @@ private:
     // files, and the folded names of the files it deleted.
     struct FolderState {
         bool exists = false;
+        int listError = 0;  // the real folder is there but cannot be read
         FolderListing files;
         std::unordered_map<std::string, Content> written;
         std::unordered_set<std::string> deletedFolded;

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix_file_system.h"
+#include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
@@ -16,10 +17,10 @@ using posix::Descriptor;
 
 // Makes everything written to the file systems holding the folders durable,
 // with one flush for each file system.
-int SyncFileSystemsOf(const std::vector<std::string>& folders) {
+int SyncFileSystemsOf(const std::vector<int>& folders) {
     std::vector<dev_t> synced;
-    for (const std::string& folder : folders) {
-        Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int folder : folders) {
+        Descriptor fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st {};
         if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return errno;
         if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
@@ -36,7 +37,8 @@ PosixCopyBatch::~PosixCopyBatch() {
 }
 
 CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) {
-    auto sourceFolder = fs_.ResolveFolder(source.folder);
+    int folderError = 0;
+    PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
     std::string sourceName;
     int in = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &sourceName);
@@ -48,18 +50,21 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
     if (!S_ISREG(st.st_mode)) return {CopyOutcome::SourceMissing, ENOENT};
     if (int error = posix::TryLock(in)) return {CopyOutcome::Failed, error};
 
-    auto targetFolder = fs_.ResolveFolder(target.folder);
+    PosixFileSystem::Folder* targetFolder = fs_.FolderOf(target.folder, &folderError);
     if (!targetFolder) return {CopyOutcome::Failed, ENOENT};
     if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
-    auto existing = fs_.LookUp(*targetFolder, target.leaf);
+    // A copy under the source's own name bears the letter case the source bears.
+    const std::string targetLeaf = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
+    auto existing = fs_.LookUp(*targetFolder, targetLeaf);
+    const int dir = targetFolder->fdNumber();
     // A second copy onto a name of the batch, or one lock more than a batch
     // holds, first names the copies made so far.
-    if (pendingPaths_.count(existing.path) > 0 || heldLocks_ >= kMaxHeldLocks) {
+    if (pendingPaths_.count(targetFolder->key + "/" + existing.name) > 0 || heldLocks_ >= kMaxHeldLocks) {
         if (const IoStatus named = Finish(); !named.ok()) return {CopyOutcome::Failed, named.error};
-        existing = fs_.LookUp(*targetFolder, target.leaf);
+        existing = fs_.LookUp(*targetFolder, targetLeaf);
     }
     Descriptor old;
-    if (int error = posix::GuardTarget(existing.st, existing.exists, existing.path, &old))
+    if (int error = posix::GuardTarget(dir, existing.name, existing.st, existing.exists, &old))
         return {CopyOutcome::Failed, error};
 
     std::string temporary;
@@ -75,16 +80,19 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
     if (!error && flush_ == Flush::EachCopy && fdatasync(fd) != 0) error = errno;
     if (!error) error = out.Close();
     if (error) {
-        unlink(temporary.c_str());
+        unlinkat(dir, temporary.c_str(), 0);
         return {CopyOutcome::Failed, error};
     }
     heldLocks_ += old.get() >= 0 ? 1 : 0;
-    pendingPaths_.insert(existing.path);
+    pendingPaths_.insert(targetFolder->key + "/" + existing.name);
     // Listed at once, so that a later name differing only in case finds this one.
-    fs_.NoteCreated(*targetFolder, existing.name, FolderListing::Type::Regular);
-    pending_.push_back({std::move(temporary), *targetFolder, existing.name, existing.path, existing.exists,
+    fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
+    pending_.push_back({std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
                         std::move(old)});
-    return {CopyOutcome::Copied, 0};
+    CopyResult result{CopyOutcome::Copied, 0};
+    result.identity = posix::IdentityOf(st);
+    result.actualName = sourceName;
+    return result;
 }
 
 // The data reaches the disk before any copy takes its name: a copy cut short
@@ -100,22 +108,23 @@ IoStatus PosixCopyBatch::Finish() {
 
     int error = 0;
     if (flush_ == Flush::Together) {
-        std::vector<std::string> folders;
+        std::vector<int> folders;
         for (const Pending& copy : batch)
-            if (std::find(folders.begin(), folders.end(), copy.folderPath) == folders.end())
-                folders.push_back(copy.folderPath);
+            if (std::find(folders.begin(), folders.end(), copy.folder->get()) == folders.end())
+                folders.push_back(copy.folder->get());
         error = SyncFileSystemsOf(folders);
     }
     for (Pending& copy : batch) {
-        if (!error && rename(copy.temporary.c_str(), copy.path.c_str()) != 0) error = errno;
+        const int dir = copy.folder->get();
+        if (!error && renameat(dir, copy.temporary.c_str(), dir, copy.name.c_str()) != 0) error = errno;
         if (error) Drop(copy);
     }
     return {error};
 }
 
 void PosixCopyBatch::Drop(Pending& copy) {
-    unlink(copy.temporary.c_str());
-    if (!copy.replaces) fs_.NoteRemoved(copy.folderPath, copy.name);
+    unlinkat(copy.folder->get(), copy.temporary.c_str(), 0);
+    if (!copy.replaces) fs_.NoteRemoved(copy.folderKey, copy.name);
 }
 
 }  // namespace vardeck

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,9 +36,9 @@ public:
 private:
     struct Pending {
         std::string temporary;
-        std::string folderPath;
+        std::string folderKey;
+        std::shared_ptr<posix::Descriptor> folder;  // kept open until the copy is named
         std::string name;  // the target's name in its folder
-        std::string path;
         bool replaces = false;     // a file stood at the target when the copy was made
         posix::Descriptor guard;  // the lock on the file it replaces, held until the rename
     };

@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/posix_copy_batch.h"
+#include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
 
 using posix::Descriptor;
-using posix::Join;
 using posix::TryLock;
 
 class PosixReadableFile : public ReadableFile {
@@ -41,97 +40,28 @@ private:
     FileIdentity identity_;
 };
 
-// Open reports a link or a folder at the name as no file at all.
-int OpenError(int error) { return error == ELOOP || error == EISDIR ? ENOENT : error; }
+// A folder opened O_PATH serves the *at calls; listing, locking and syncing
+// need a descriptor that can be read.
+int OpenReadable(int folderFd) { return openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// What a change finds at its target, as the program counts it: a regular
+// file's identity, or nothing (a symlink or other entry is no file).
+std::optional<FileIdentity> FoundThere(bool exists, const struct stat& st, const Descriptor& held) {
+    if (!exists || !S_ISREG(st.st_mode)) return std::nullopt;
+    struct stat now {};
+    if (held.get() >= 0 && fstat(held.get(), &now) == 0) return posix::IdentityOf(now);
+    return posix::IdentityOf(st);
+}
 
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() : random_(std::random_device{}()) {}
 
-FolderListing* PosixFileSystem::ListingOf(const std::string& folderPath) {
-    auto found = listings_.find(folderPath);
-    if (found != listings_.end()) return &found->second;
-    auto listing = FolderListing::Read(folderPath);
-    if (!listing) return nullptr;
-    return &listings_.emplace(folderPath, std::move(*listing)).first->second;
-}
-
-std::optional<std::string> PosixFileSystem::ResolveFolder(const FolderPath& folder) {
-    std::string path = folder.base.empty() ? std::string(".") : folder.base.string();
-    for (const auto& component : folder.folders) {
-        if (IsUnsafeComponent(component)) return std::nullopt;
-        Entry entry = LookUp(path, component);
-        if (!entry.exists || !S_ISDIR(entry.st.st_mode)) return std::nullopt;
-        path = entry.path;
-    }
-    return path;
-}
-
-int PosixFileSystem::OpenIn(const std::string& folderPath, const std::string& name, int flags) {
-    auto found = folders_.find(folderPath);
-    if (found == folders_.end()) {
-        Descriptor folder(open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) return open(Join(folderPath, name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-        found = folders_.emplace(folderPath, std::move(folder)).first;
-    }
-    return openat(found->second.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-}
-
-std::string PosixFileSystem::FirstGuess(const std::string& folderPath, const std::string& leaf) const {
-    auto found = listings_.find(folderPath);
-    if (found == listings_.end() || found->second.TypeOf(leaf)) return leaf;
-    return found->second.FindIgnoringCase(leaf).value_or(leaf);
-}
-
-PosixFileSystem::Entry PosixFileSystem::LookUp(const std::string& folderPath, const std::string& leaf) {
-    if (std::string guess = FirstGuess(folderPath, leaf); guess != leaf) {
-        Entry entry{guess, Join(folderPath, guess)};
-        if (lstat(entry.path.c_str(), &entry.st) == 0) {
-            entry.exists = true;
-            return entry;
-        }
-    }
-    Entry entry{leaf, Join(folderPath, leaf)};
-    if (lstat(entry.path.c_str(), &entry.st) == 0) {
-        entry.exists = true;
-        return entry;
-    }
-    FolderListing* listing = ListingOf(folderPath);
-    auto other = listing ? listing->FindIgnoringCase(leaf) : std::nullopt;
-    if (other && *other != leaf) {
-        entry.name = *other;
-        entry.path = Join(folderPath, *other);
-        entry.exists = lstat(entry.path.c_str(), &entry.st) == 0;
-    }
-    return entry;
-}
-
-int PosixFileSystem::OpenResolved(const std::string& folderPath, const std::string& leaf, int flags,
-                                  std::string* actualName) {
-    if (std::string guess = FirstGuess(folderPath, leaf); guess != leaf) {
-        int fd = OpenIn(folderPath, guess, flags);
-        if (fd >= 0) {
-            *actualName = std::move(guess);
-            return fd;
-        }
-        if (errno != ENOENT) return -OpenError(errno);
-    }
-    *actualName = leaf;
-    int fd = OpenIn(folderPath, leaf, flags);
-    if (fd >= 0) return fd;
-    if (errno != ENOENT) return -OpenError(errno);
-    FolderListing* listing = ListingOf(folderPath);
-    auto name = listing ? listing->FindIgnoringCase(leaf) : std::nullopt;
-    if (!name || *name == leaf) return -ENOENT;
-    *actualName = *name;
-    fd = OpenIn(folderPath, *name, flags);
-    return fd >= 0 ? fd : -OpenError(errno);
-}
-
 // O_NONBLOCK keeps an open of a FIFO of that name from hanging; it has no
 // effect on reads of the regular files that are let through.
 IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
-    auto folder = ResolveFolder(file.folder);
+    int error = 0;
+    Folder* folder = FolderOf(file.folder, &error);
     if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
     const int flags = (mode == OpenMode::ReadWriteShared ? O_RDWR : O_RDONLY) | O_NONBLOCK;
     std::string actual;
@@ -142,21 +72,23 @@ IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     if (fstat(fd, &st) != 0) return {errno};
     if (!S_ISREG(st.st_mode)) return {ENOENT};  // a device or FIFO of that name is no file
     if (mode == OpenMode::ReadExclusive)
-        if (int error = TryLock(fd)) return {error};
+        if (int lockError = TryLock(fd)) return {lockError};
     *opened = std::make_unique<PosixReadableFile>(guard.Release(), st);
     return IoStatus::Ok();
 }
 
 bool PosixFileSystem::FileExists(const FilePath& file) {
-    auto folder = ResolveFolder(file.folder);
+    int error = 0;
+    Folder* folder = FolderOf(file.folder, &error);
     if (!folder || IsUnsafeComponent(file.leaf)) return false;
-    Entry entry = LookUp(*folder, file.leaf);
+    const Entry entry = LookUp(*folder, file.leaf);
     return entry.exists && S_ISREG(entry.st.st_mode);
 }
 
 IoStatus PosixFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
     identity->reset();
-    auto folder = ResolveFolder(file.folder);
+    int error = 0;
+    Folder* folder = FolderOf(file.folder, &error);
     if (!folder || IsUnsafeComponent(file.leaf)) return IoStatus::Ok();
     const Entry entry = LookUp(*folder, file.leaf);
     if (entry.exists && S_ISREG(entry.st.st_mode)) *identity = posix::IdentityOf(entry.st);
@@ -164,61 +96,55 @@ IoStatus PosixFileSystem::Identify(const FilePath& file, std::optional<FileIdent
 }
 
 bool PosixFileSystem::FolderExists(const FolderPath& folder) {
-    auto path = ResolveFolder(folder);
-    if (!path) return false;
-    struct stat st {};
-    return lstat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    int error = 0;
+    return FolderOf(folder, &error) != nullptr;
 }
 
-int PosixFileSystem::CreateTemporary(const std::string& folderPath, std::string* temporaryPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random_()));
-        std::string path = Join(folderPath, std::string(kTemporaryPrefix) + suffix);
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            *temporaryPath = path;
-            return fd;
-        }
-        if (errno != EEXIST) return -errno;
-    }
-    return -EEXIST;
-}
 
-void PosixFileSystem::NoteCreated(const std::string& folderPath, const std::string& name, FolderListing::Type type) {
-    auto found = listings_.find(folderPath);
-    if (found != listings_.end()) found->second.Added(name, type);
-}
 
-void PosixFileSystem::NoteRemoved(const std::string& folderPath, const std::string& name) {
-    auto found = listings_.find(folderPath);
-    if (found != listings_.end()) found->second.Removed(name);
-}
 
-IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
-    auto folder = ResolveFolder(file.folder);
+IoStatus PosixFileSystem::Replace(const FilePath& file, std::span<const std::uint8_t> data,
+                                  const std::optional<FileIdentity>* expected, FileIdentity* written) {
+    int error = 0;
+    Folder* folder = FolderOf(file.folder, &error);
     if (!folder) return {ENOENT};
     if (IsUnsafeComponent(file.leaf)) return {EINVAL};
+    const int dir = folder->fdNumber();
     const Entry target = LookUp(*folder, file.leaf);
     Descriptor old;
-    if (int error = posix::GuardTarget(target.st, target.exists, target.path, &old)) return {error};
+    if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
+    const std::optional<FileIdentity> found = FoundThere(target.exists, target.st, old);
+    if (expected && found != *expected) return {ESTALE};
 
     std::string temporary;
     int fd = CreateTemporary(*folder, &temporary);
     if (fd < 0) return {-fd};
     Descriptor out(fd);
-    int error = 0;
     if (target.exists && S_ISREG(target.st.st_mode)) error = posix::TakeOwnerAndMode(fd, target.st);
     if (!error) error = posix::WriteAll(fd, data.data(), data.size());
     if (!error && fsync(fd) != 0) error = errno;
-    if (!error) error = out.Close();
-    if (!error && rename(temporary.c_str(), target.path.c_str()) != 0) error = errno;
+    // The file compared is the file replaced: another put in its place since is not.
+    if (!error && expected && found && !posix::StillAt(dir, target.name, *found)) error = ESTALE;
+    if (!error && renameat(dir, temporary.c_str(), dir, target.name.c_str()) != 0) error = errno;
     if (error) {
-        unlink(temporary.c_str());
+        unlinkat(dir, temporary.c_str(), 0);
         return {error};
     }
-    NoteCreated(*folder, target.name, FolderListing::Type::Regular);
-    return IoStatus::Ok();
+    // After the rename, which may touch its times: the identity the next change expects.
+    struct stat st {};
+    if (written && fstat(fd, &st) == 0) *written = posix::IdentityOf(st);
+    error = out.Close();
+    NoteCreated(folder->key, target.name, FolderListing::Type::Regular);
+    return {error};
+}
+
+IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    return Replace(file, data, nullptr, nullptr);
+}
+
+IoStatus PosixFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                          const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    return Replace(file, data, &expected, written);
 }
 
 // One copy, made durable before it takes its name (see PosixCopyBatch::Finish).
@@ -235,84 +161,132 @@ std::unique_ptr<CopyBatch> PosixFileSystem::StartCopyBatch() {
 }
 
 IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
-    auto from = ResolveFolder(existing.folder);
-    auto to = ResolveFolder(link.folder);
-    if (!from || !to || IsUnsafeComponent(existing.leaf)) return {ENOENT};
-    if (IsUnsafeComponent(link.leaf)) return {EINVAL};
+    int error = 0;
+    Folder* from = FolderOf(existing.folder, &error);
+    if (!from || IsUnsafeComponent(existing.leaf)) return {ENOENT};
     const Entry source = LookUp(*from, existing.leaf);
     if (!source.exists || !S_ISREG(source.st.st_mode)) return {ENOENT};
-    if (LookUp(*to, link.leaf).exists) return {EEXIST};
-    if (linkat(AT_FDCWD, source.path.c_str(), AT_FDCWD, Join(*to, link.leaf).c_str(), 0) == 0) {
-        NoteCreated(*to, link.leaf, FolderListing::Type::Regular);
-        return IoStatus::Ok();
-    }
-    // A file system without hard links keeps a copy instead.
-    if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) return FileSystem::LinkFile(existing, link);
-    return {errno};
-}
+    Folder* to = FolderOf(link.folder, &error);
+    if (!to) return {ENOENT};
+    if (IsUnsafeComponent(link.leaf)) return {EINVAL};
+    const int dir = to->fdNumber();
+    const Entry target = LookUp(*to, link.leaf);
+    Descriptor old;
+    if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
 
-bool PosixFileSystem::DeleteFile(const FilePath& file) {
-    auto folder = ResolveFolder(file.folder);
-    if (!folder || IsUnsafeComponent(file.leaf)) return false;
-    std::string name;
-    int fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
-    // Without read permission the lock cannot be tested; the file is still deleted.
-    if (fd < 0 && fd != -EACCES) return false;
-    Descriptor guard(fd >= 0 ? fd : -1);
-    if (fd >= 0) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        if (TryLock(fd) != 0) return false;  // another process holds it
+    std::string temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = TemporaryName(random_());
+        // No AT_SYMLINK_FOLLOW: a link put in the source's place is not followed.
+        if (linkat(from->fdNumber(), source.name.c_str(), dir, temporary.c_str(), 0) == 0) break;
+        if (errno == EEXIST && attempt < 100) continue;
+        if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) {
+            old = Descriptor();  // the copy takes its own lock on the target
+            const CopyResult copied = CopyFile(In(existing.folder, source.name), In(link.folder, target.name));
+            return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : IoStatus{copied.error};
+        }
+        return {errno};
     }
-    if (unlink(Join(*folder, name).c_str()) != 0) return false;
-    NoteRemoved(*folder, name);
-    return true;
-}
-
-IoStatus PosixFileSystem::CreateFolder(const FolderPath& folder) {
-    if (folder.folders.empty()) return FolderExists(folder) ? IoStatus::Ok() : IoStatus{ENOENT};
-    FolderPath parent = folder;
-    const std::string leaf = parent.folders.back();
-    parent.folders.pop_back();
-    auto parentPath = ResolveFolder(parent);
-    if (!parentPath) return {ENOENT};
-    if (IsUnsafeComponent(leaf)) return {EINVAL};
-    const Entry existing = LookUp(*parentPath, leaf);
-    if (existing.exists) return S_ISDIR(existing.st.st_mode) ? IoStatus::Ok() : IoStatus{EEXIST};
-    if (mkdir(existing.path.c_str(), 0777) != 0) return {errno};
-    NoteCreated(*parentPath, existing.name, FolderListing::Type::Folder);
+    // What was linked must be the regular file looked up, not what replaced it since.
+    struct stat linked {};
+    if (fstatat(dir, temporary.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(linked.st_mode))
+        error = ENOENT;
+    if (!error && renameat(dir, temporary.c_str(), dir, target.name.c_str()) != 0) error = errno;
+    if (error) {
+        unlinkat(dir, temporary.c_str(), 0);
+        return {error};
+    }
+    NoteCreated(to->key, target.name, FolderListing::Type::Regular);
     return IoStatus::Ok();
 }
 
-std::vector<std::string> PosixFileSystem::List(const FolderPath& folder, const NamePattern& pattern) {
-    auto path = ResolveFolder(folder);
-    if (!path) return {};
-    FolderListing* listing = ListingOf(*path);
-    if (!listing) return {};
-    return listing->Matching(pattern, *path);
+IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expected) {
+    int error = 0;
+    Folder* folder = FolderOf(file.folder, &error);
+    if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
+    const int dir = folder->fdNumber();
+    std::string name;
+    int fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
+    // Without read permission the lock cannot be tested; the file is still deleted.
+    if (fd < 0 && fd != -EACCES) return {-fd};
+    Descriptor guard(fd >= 0 ? fd : -1);
+    struct stat st {};
+    if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {errno};
+    if (!S_ISREG(st.st_mode)) return {ENOENT};
+    const FileIdentity identity = posix::IdentityOf(st);
+    if (expected && identity != *expected) return {ESTALE};
+    if (fd >= 0) {
+        if (int lockError = TryLock(fd)) return {lockError};  // another process holds it
+        // Compared again under the lock: a writer that ignores locks may have been at it.
+        if (expected && (fstat(fd, &st) != 0 || posix::IdentityOf(st) != *expected)) return {ESTALE};
+    }
+    // The name must still lead to the file compared and locked.
+    if (expected && !posix::StillAt(dir, name, identity)) return {ESTALE};
+    if (unlinkat(dir, name.c_str(), 0) != 0) return {errno};
+    NoteRemoved(folder->key, name);
+    return IoStatus::Ok();
+}
+
+bool PosixFileSystem::DeleteFile(const FilePath& file) { return Delete(file, nullptr).ok(); }
+
+IoStatus PosixFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    return Delete(file, &expected);
+}
+
+IoStatus PosixFileSystem::CreateFolder(const FolderPath& folder) {
+    int error = 0;
+    if (folder.folders.empty()) return FolderOf(folder, &error) ? IoStatus::Ok() : IoStatus{ENOENT};
+    FolderPath parentPath = folder;
+    const std::string leaf = parentPath.folders.back();
+    parentPath.folders.pop_back();
+    Folder* parent = FolderOf(parentPath, &error);
+    if (!parent) return {ENOENT};
+    if (IsUnsafeComponent(leaf)) return {EINVAL};
+    const Entry existing = LookUp(*parent, leaf);
+    if (existing.exists) return S_ISDIR(existing.st.st_mode) ? IoStatus::Ok() : IoStatus{EEXIST};
+    if (mkdirat(parent->fdNumber(), existing.name.c_str(), 0777) != 0) return {errno};
+    NoteCreated(parent->key, existing.name, FolderListing::Type::Folder);
+    // A folder of that name opened earlier in the command is gone: the new one is used from now on.
+    const std::string key = parent->key + "/" + FoldCase(leaf);
+    std::erase_if(folders_, [&](const auto& entry) {
+        return entry.first == key || entry.first.starts_with(key + "/");
+    });
+    return IoStatus::Ok();
+}
+
+IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
+    names->clear();
+    int error = 0;
+    Folder* opened = FolderOf(folder, &error);
+    if (!opened) return error == ENOENT ? IoStatus::Ok() : IoStatus{error};
+    FolderListing* listing = ListingOf(*opened, &error);
+    if (!listing) return {error};
+    *names = listing->Matching(pattern, opened->fdNumber());
+    return IoStatus::Ok();
 }
 
 IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
-    auto path = ResolveFolder(folder);
-    if (!path) return {ENOENT};
-    Descriptor fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = 0;
+    Folder* opened = FolderOf(folder, &error);
+    if (!opened) return {error};
+    Descriptor fd(OpenReadable(opened->fdNumber()));
     if (fd.get() < 0) return {errno};
     if (syncfs(fd.get()) != 0) return {errno};
     return IoStatus::Ok();
 }
 
-void PosixFileSystem::ForgetListings() {
-    listings_.clear();
-    folders_.clear();
-}
+void PosixFileSystem::ForgetListings() { folders_.clear(); }
 
+// Only the program's own temporaries go: a user's file of a similar name stays.
 void PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
-    auto path = ResolveFolder(folder);
-    if (!path) return;
-    FolderListing* listing = ListingOf(*path);
+    int error = 0;
+    Folder* opened = FolderOf(folder, &error);
+    if (!opened) return;
+    FolderListing* listing = ListingOf(*opened, &error);
     if (!listing) return;
-    for (const auto& name : listing->RegularFilesStartingWith(kTemporaryPrefix, *path))
-        if (unlink(Join(*path, name).c_str()) == 0) NoteRemoved(*path, name);
+    for (const auto& name : listing->RegularFilesStartingWith(kTemporaryPrefix, opened->fdNumber()))
+        if (IsTemporaryName(name) && unlinkat(opened->fdNumber(), name.c_str(), 0) == 0)
+            NoteRemoved(opened->key, name);
 }
 
 namespace {
@@ -328,11 +302,12 @@ private:
 }  // namespace
 
 IoStatus PosixFileSystem::LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
-    auto path = ResolveFolder(folder);
-    if (!path) return {ENOENT};
-    Descriptor fd(open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = 0;
+    Folder* opened = FolderOf(folder, &error);
+    if (!opened) return {error};
+    Descriptor fd(OpenReadable(opened->fdNumber()));
     if (fd.get() < 0) return {errno};
-    if (int error = TryLock(fd.get())) return {error};
+    if (int lockError = TryLock(fd.get())) return {lockError};
     *lock = std::make_unique<PosixFolderLock>(fd.Release());
     return IoStatus::Ok();
 }

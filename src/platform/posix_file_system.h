@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/file_system.h"
@@ -17,6 +19,13 @@ namespace vardeck {
 // The real file system. Share-denying opens take flock(LOCK_EX | LOCK_NB);
 // every write goes to a hidden temporary file in the target folder that is
 // renamed over the target, so a failure never leaves a target half-written.
+//
+// Each folder is opened once per command (until ForgetListings) and every
+// call inside it goes through that descriptor with the *at calls and
+// O_NOFOLLOW on the last component: a folder renamed or swapped for a link
+// after it was opened is never followed. Only the base folder the user chose
+// is opened by its path, following links; kParentFolder among the sub-folders
+// is ".." of the folder actually opened.
 class PosixFileSystem : public FileSystem {
 public:
     PosixFileSystem();
@@ -26,53 +35,71 @@ public:
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
     bool FolderExists(const FolderPath& folder) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
-    std::unique_ptr<CopyBatch> StartCopyBatch() override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
+    std::unique_ptr<CopyBatch> StartCopyBatch() override;
     bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
-    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override;
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     void ForgetListings() override;
     void RemoveLeftovers(const FolderPath& folder) override;
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
 
-    // Temporary files are named with this prefix; no search finds them, and
-    // leftovers of an interrupted run can be recognised by it.
+    // Temporary files are named kTemporaryPrefix, sixteen lower-case hex
+    // digits and kTemporarySuffix: no search finds them (they begin with "."),
+    // and a leftover of an interrupted run is told from a user's file of a
+    // similar name by the whole shape.
     static constexpr const char* kTemporaryPrefix = ".vardeck-tmp-";
+    static constexpr const char* kTemporarySuffix = ".vdpart";
+    static std::string TemporaryName(std::uint64_t randomPart);
+    static bool IsTemporaryName(std::string_view name);
 
 private:
     friend class PosixCopyBatch;
+
+    // One folder of the command, opened once (O_PATH) and listed at most once.
+    struct Folder {
+        std::string key;
+        std::shared_ptr<posix::Descriptor> fd;  // shared with copies still to be named
+        std::optional<FolderListing> listing;
+        int fdNumber() const { return fd->get(); }
+    };
 
     // A name looked up in a folder: the entry that has it (exact name first,
     // then ignoring case), or the name itself when no entry has it.
     struct Entry {
         std::string name;
-        std::string path;
         bool exists = false;
         struct stat st {};
     };
 
-    FolderListing* ListingOf(const std::string& folderPath);
-    std::optional<std::string> ResolveFolder(const FolderPath& folder);
+    // The folder opened for this command, or null with the errno: ENOENT when
+    // it (or a folder above it) is missing, a symlink or no folder.
+    Folder* FolderOf(const FolderPath& folder, int* error);
+    Folder* Known(const std::string& key);
+    // The folder's listing, read once; null with the errno when it cannot be read.
+    FolderListing* ListingOf(Folder& folder, int* error);
     // The name to try first: where the folder's listing has been read and
     // holds the name only in another letter case, that entry's name, which
     // saves a failed lookup per file in a folder copied with upper-case names;
     // otherwise the name itself. A miss on the guess goes on as for any name.
-    std::string FirstGuess(const std::string& folderPath, const std::string& leaf) const;
-    Entry LookUp(const std::string& folderPath, const std::string& leaf);
+    std::string FirstGuess(const Folder& folder, const std::string& leaf) const;
+    Entry LookUp(Folder& folder, const std::string& leaf);
     // Opens folder/leaf, falling back to an entry of another letter case.
     // Returns the descriptor or -errno; a link or a folder counts as missing.
-    int OpenResolved(const std::string& folderPath, const std::string& leaf, int flags, std::string* actualName);
-    // open(2) of a name in a folder, through a descriptor of the folder kept
-    // for the command, which spares walking the folder's whole path per file.
-    int OpenIn(const std::string& folderPath, const std::string& name, int flags);
-    int CreateTemporary(const std::string& folderPath, std::string* temporaryPath);
-    void NoteCreated(const std::string& folderPath, const std::string& name, FolderListing::Type type);
-    void NoteRemoved(const std::string& folderPath, const std::string& name);
+    int OpenResolved(Folder& folder, const std::string& leaf, int flags, std::string* actualName);
+    int CreateTemporary(Folder& folder, std::string* temporaryName);
+    IoStatus Replace(const FilePath& file, std::span<const std::uint8_t> data,
+                     const std::optional<FileIdentity>* expected, FileIdentity* written);
+    IoStatus Delete(const FilePath& file, const FileIdentity* expected);
+    void NoteCreated(const std::string& folderKey, const std::string& name, FolderListing::Type type);
+    void NoteRemoved(const std::string& folderKey, const std::string& name);
 
-    std::unordered_map<std::string, FolderListing> listings_;
-    std::unordered_map<std::string, posix::Descriptor> folders_;
+    std::unordered_map<std::string, Folder> folders_;
     std::mt19937_64 random_;
 };
 

@@ -78,12 +78,23 @@ int CopyContent(int from, int to) {
     }
 }
 
-int GuardTarget(const struct stat& st, bool exists, const std::string& path, Descriptor* held) {
+int GuardTarget(int folderFd, const std::string& name, const struct stat& st, bool exists, Descriptor* held) {
     if (!exists || !S_ISREG(st.st_mode)) return exists && S_ISDIR(st.st_mode) ? EISDIR : 0;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == EACCES || errno == ENOENT ? 0 : errno;
     *held = Descriptor(fd);
     return TryLock(fd);
+}
+
+}  // namespace vardeck::posix
+
+namespace vardeck::posix {
+
+bool StillAt(int folderFd, const std::string& name, const FileIdentity& identity) {
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return static_cast<std::uint64_t>(st.st_dev) == identity.device &&
+           static_cast<std::uint64_t>(st.st_ino) == identity.inode;
 }
 
 }  // namespace vardeck::posix

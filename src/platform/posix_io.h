@@ -44,9 +44,14 @@ int TakeOwnerAndMode(int fd, const struct stat& like);
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 int CopyContent(int from, int to);
 
-// A regular file that exists at the target must not be held by another
-// process while it is replaced; the lock is kept in `held` until the rename is
-// done. A symlink or other entry is replaced, never written through.
-int GuardTarget(const struct stat& st, bool exists, const std::string& path, Descriptor* held);
+// A regular file that exists at the target (the name in the folder) must not
+// be held by another process while it is replaced; the lock is kept in `held`
+// until the rename is done. A symlink or other entry is replaced, never
+// written through.
+int GuardTarget(int folderFd, const std::string& name, const struct stat& st, bool exists, Descriptor* held);
+
+// True when the name in the folder still leads to the file of that identity
+// (the same inode on the same device): the last look before a change by name.
+bool StillAt(int folderFd, const std::string& name, const FileIdentity& identity);
 
 }  // namespace vardeck::posix

@@ -118,7 +118,7 @@ TEST(BusyWindow, LoadRunAndRestoreAreDrawnWhileTheyWorkAndTakeNoInput) {
         if (std::string(step.command) == "SelectUnits1") window.List().TickMatching(StringList{"0012"});
         const Seen seen = RunSlowly(window, step.command);
 
-        ASSERT_GT(seen.steps, 3);
+        ASSERT_GT(seen.steps, 3) << (window.dialogs.errors.empty() ? "" : window.dialogs.errors.front());
         EXPECT_TRUE(seen.repaintServed);
         // Paints asked for at every step are served at most every 100 ms; besides,
         // the command draws the window before its long step and once at its end.

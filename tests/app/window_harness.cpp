@@ -41,6 +41,17 @@ bool ObservedFileSystem::DeleteFile(const FilePath& file) {
     return PosixFileSystem::DeleteFile(file);
 }
 
+IoStatus ObservedFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                             const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    if (onFileAccess) onFileAccess();
+    return PosixFileSystem::WriteFileIfSame(file, data, expected, written);
+}
+
+IoStatus ObservedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    if (onFileAccess) onFileAccess();
+    return PosixFileSystem::DeleteFileIfSame(file, expected);
+}
+
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
     : ws(pacedFs, messages, startFolder) {
     ws.Selection = std::move(selection);

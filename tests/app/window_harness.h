@@ -44,6 +44,9 @@ public:
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     bool DeleteFile(const FilePath& file) override;
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override;
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
 
     std::function<void()> onFileAccess;
 };

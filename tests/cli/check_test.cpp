@@ -102,6 +102,18 @@ TEST(Check, NamesEachKindOfProblem) {
              return nullptr;
          }},
         {"time-of-day-table", "todh.tab", true, file("todh.tab", Bytes(671, 0x04))},
+        {"case-twins", "det00002.dta", true, file("DET00002.DTA", Text("0013"))},
+        {"case-twins", "../divr/div00001.rte", true,
+         [](const ScratchFolder& f) {
+             WriteBytes(f.divr() / "DIV00001.RTE", Concat({Bytes(20), Int32(7)}));
+             return nullptr;
+         }},
+        {"case-twins", "restore/units/int00012.unt", true,
+         [](const ScratchFolder& f) {
+             WriteBytes(f.data() / "restore" / "units" / "int00012.unt", Text("unit"));
+             WriteBytes(f.data() / "restore" / "units" / "INT00012.UNT", Text("UNIT"));
+             return nullptr;
+         }},
         {"unreadable", "struct.dir", false, file("struct.dir", CountedFile(16, Text("0012")))},
         {"unreadable", "hist.dir", true, file("hist.dir", CountedFile(-16, {}))},
         {"locked", "restore/dets.dir", true,

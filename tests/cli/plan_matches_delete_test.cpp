@@ -227,5 +227,33 @@ TEST(PlanMatchesDelete, WhenTheRunStopsHalfWay) {
     }
 }
 
+// A database reached through a link, with a decoy "divr" beside the link: plan
+// and delete both take the routes beside the real folder, and the decoy stays.
+TEST(PlanMatchesDelete, ADatabaseReachedThroughALinkUsesTheRoutesBesideItsRealPlace) {
+    ScratchFolder folder;
+    DatabaseBuilder(folder.data())
+        .units({{"0012", "0001"}, {"0013", "0001"}})
+        .structs({"0012", "0013"})
+        .dets({})
+        .links({})
+        .section("0007", {"0012"})
+        .route("div00001.rte", 7)
+        .route("div00002.rte", 8);
+    const std::filesystem::path other = folder.root() / "other";
+    const Bytes decoy = Concat({Bytes(20), Int32(7)});
+    WriteBytes(other / "divr" / "div00001.rte", decoy);
+    std::filesystem::create_symlink(folder.data(), other / "datalink");
+    const std::string link = (other / "datalink").string();
+
+    const ToolRun plan = RunTool({"plan", "--json", "--db", link, "0012"});
+    ASSERT_EQ(plan.exitStatus, 0) << plan.err;
+    EXPECT_EQ(plan.Json()["routeFilesDeleted"], json::array({"../divr/div00001.rte"}));
+    const ToolRun run = RunTool({"delete", "--db", link, "0012"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.divr() / "div00001.rte"));
+    EXPECT_TRUE(std::filesystem::exists(folder.divr() / "div00002.rte"));
+    EXPECT_EQ(ReadBytes(other / "divr" / "div00001.rte"), decoy);
+}
+
 }  // namespace
 }  // namespace vardeck::test

@@ -1,6 +1,8 @@
 // The history of runs from the command line: `history`, `restore --before`,
 // and two real `delete` processes on one folder.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -103,6 +105,34 @@ TEST(RunHistoryCommands, TwoRealDeletesOnOneFolderNeverUndoEachOther) {
         const ToolRun undone = RunTool({"restore", "--db", folder.data().string(), "--before", "1"});
         EXPECT_EQ(undone.exitStatus, 0) << undone.err;
         EXPECT_EQ(Differences(original, SnapshotWithoutBackup(folder)), std::vector<std::string>{});
+    }
+}
+
+// As an ordinary user, for whom a folder without read permission cannot be
+// listed: a restore that could not read a backup folder never reports done.
+TEST(RestoreContract, ABackupFolderThatCannotBeReadFailsTheRestoreNamingIt) {
+    constexpr unsigned kNobody = 65534;
+    for (const char* folderName : {"restore", "restore/units", "restore/divr"}) {
+        SCOPED_TRACE(folderName);
+        ScratchFolder folder;
+        WriteSampleDatabase(folder.root(), {.units = 8, .seed = 5});
+        const std::vector<std::string> units = ListedUnits(folder.data());
+        ASSERT_EQ(Delete(folder, units).exitStatus, 0);  // every section goes, with its routes
+        ASSERT_TRUE(std::filesystem::is_directory(folder.data() / "restore/divr"));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.root()))
+            (void)!lchown(entry.path().c_str(), kNobody, kNobody);
+        (void)!chown(folder.root().c_str(), kNobody, kNobody);
+        const std::filesystem::path unreadable = folder.data() / folderName;
+        std::filesystem::permissions(unreadable, std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+
+        const ToolRun restore = RunToolAs(kNobody, {"restore", "--db", folder.data().string()});
+        std::filesystem::permissions(unreadable, std::filesystem::perms::owner_all);
+        EXPECT_EQ(restore.exitStatus, 1) << restore.out << restore.err;
+        EXPECT_EQ(restore.out, "");
+        ASSERT_FALSE(restore.ErrLines().empty());
+        EXPECT_NE(restore.ErrLines().back().find(std::string(folderName) + " (the folder cannot be read: "),
+                  std::string::npos)
+            << restore.err;
     }
 }
 

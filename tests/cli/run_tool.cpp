@@ -29,6 +29,11 @@ std::vector<std::string> ToolRun::ErrLines() const {
 }
 
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {
+    return RunToolAs(std::nullopt, arguments, workingFolder);
+}
+
+ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workingFolder) {
     // Output goes to files, so neither stream can fill a pipe and stall the tool.
     char pattern[] = "/tmp/vardeck-cli-run-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a folder for the tool's output");
@@ -49,6 +54,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
+        if (user && geteuid() == 0 && (setresgid(*user, *user, *user) != 0 || setresuid(*user, *user, *user) != 0))
+            _exit(125);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,10 @@ struct ToolRun {
 // Runs the built vardeck-delete-cli with the arguments, in the working folder
 // when one is given, and waits for it.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder = {});
+
+// The same as another user (by number), when the tests run as root; as the
+// user running them otherwise. Permissions mean nothing to root.
+ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workingFolder = {});
 
 }  // namespace vardeck::test

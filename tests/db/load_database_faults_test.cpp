@@ -92,6 +92,11 @@ TEST(LoadDatabaseFaults, EachFailingCallGivesItsTextAndKeepsTheListsAligned) {
                     EXPECT_TRUE(!failure.empty() || !messages.messages.empty()) << context;
                     continue;
                 }
+                if (calls[k - 1].kind == CallKind::List) {
+                    // The search for the sections: a folder that cannot be read is no empty one.
+                    EXPECT_EQ(failure, "Cannot read the folder data (Permission denied)") << context;
+                    continue;
+                }
                 if (directories.count(leaf)) {
                     EXPECT_EQ(failure, DirectoryText(fault, leaf)) << context;
                     EXPECT_TRUE(messages.messages.empty()) << context;

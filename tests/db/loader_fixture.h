@@ -55,9 +55,10 @@ public:
     }
     bool DeleteFile(const FilePath& file) override { return real_.DeleteFile(file); }
     IoStatus CreateFolder(const FolderPath& folder) override { return real_.CreateFolder(folder); }
-    std::vector<std::string> List(const FolderPath& folder, const NamePattern& pattern) override {
-        return real_.List(folder, pattern);
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override {
+        return real_.List(folder, pattern, names);
     }
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override { return real_.LinkFile(existing, link); }
     IoStatus Sync(const FolderPath& folder) override { return real_.Sync(folder); }
     void ForgetListings() override { real_.ForgetListings(); }
     void RemoveLeftovers(const FolderPath& folder) override { real_.RemoveLeftovers(folder); }

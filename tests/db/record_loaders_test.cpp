@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "db/counted_file.h"
 #include "loader_fixture.h"
 
 namespace vardeck::test {
@@ -139,6 +140,22 @@ TEST_F(RecordLoaderTest, MissingHistoryIsEmptyAndSilent) {
     EXPECT_EQ(model.HistCount, 0);
     EXPECT_TRUE(model.HistRecords.empty());
     EXPECT_TRUE(messages.messages.empty());
+}
+
+}  // namespace
+}  // namespace vardeck::test
+
+namespace vardeck::test {
+namespace {
+
+// A count far beyond any real database fails with the loader's text before
+// anything is allocated, even when a sparse file of that size backs it.
+TEST_F(RecordLoaderTest, ACountFarBeyondAnyRealDatabaseFailsBeforeAllocating) {
+    const std::uint64_t count = 0x7ffffff8;
+    WriteBytes(Path("units.dir"), Int32(static_cast<std::int32_t>(count)));
+    std::filesystem::resize_file(Path("units.dir"), 4 + count);
+    EXPECT_EQ(FailureOf([&] { LoadUnits(db, model); }), "Units.dir");
+    EXPECT_EQ(ReadCountedFile(fs, db.File("units.dir"), OpenMode::ReadExclusive, 8).fault, ReadFault::TooShort);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "deletion_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck::test {
 namespace {
@@ -61,7 +62,7 @@ protected:
     // the given content. Gives their names in listing order.
     std::pair<std::string, std::string> TwoLists(const Bytes& second) {
         build.numberList("cfg00001.dta", {5, 6}).numberList("cfg00002.dta", {5, 6});
-        const auto order = fs.List(ws.database.Root(), NamePattern::Glob("cfg*.dta"));
+        const auto order = test::Listed(fs, ws.database.Root(), NamePattern::Glob("cfg*.dta"));
         build.file(order[1], second);
         return {order[0], order[1]};
     }

@@ -1,5 +1,6 @@
 #include "db/names.h"
 #include "files_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck::test {
 namespace {
@@ -49,6 +50,8 @@ TEST_F(BackupTest, ACopyBearsTheNameItsSourceActuallyHas) {
     EXPECT_EQ(Snapshot(restore()), (TreeSnapshot{{"DET00012.DTA", {1}}, {"det00013.dta", {2}}}));
 
     std::filesystem::remove(data() / "DET00012.DTA");
+    // Live twins would make the restore refuse; this is about the other name.
+    std::filesystem::remove(data() / "DET00013.DTA");
     RestoreBackup(backup);
     EXPECT_EQ(ReadBytes(data() / "DET00012.DTA"), Bytes{1});
 }
@@ -77,7 +80,7 @@ TEST_F(BackupTest, AFolderThatCannotBeCreatedStopsTheRun) {
 TEST_F(BackupTest, ACopyThatFailsStopsAtThatFile) {
     build.file("scp00012.001", {1}).file("scp00012.002", {2}).file("scp00012.003", {3});
     CreateBackupFolders(backup);
-    const std::vector<std::string> order = fs.List(db.Root(), NamePattern::Glob("scp00012.*"));
+    const std::vector<std::string> order = test::Listed(fs, db.Root(), NamePattern::Glob("scp00012.*"));
     ASSERT_EQ(order.size(), 3u);
     {
         HeldLock lock(data() / order[1]);

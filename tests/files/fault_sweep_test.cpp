@@ -107,8 +107,12 @@ TEST(FaultSweep, ABackupStopsAtTheFirstFailure) {
     };
     ForEveryFault(setup, backUp, [](const FaultedRun& run) {
         const Call& failed = run.failed();
-        EXPECT_EQ(run.failure, failed.kind == CallKind::CreateFolder ? "Cannot create the backup folder " + failed.path
-                                                                    : "Cannot back up " + failed.path);
+        if (failed.kind == CallKind::List)
+            EXPECT_EQ(run.failure, "Cannot read the folder " + (failed.path.empty() ? "data" : failed.path) +
+                                       " (Permission denied)");
+        else
+            EXPECT_EQ(run.failure, failed.kind == CallKind::CreateFolder ? "Cannot create the backup folder " + failed.path
+                                                                        : "Cannot back up " + failed.path);
         EXPECT_EQ(run.trial.fs.CallCount(), run.k);
     });
 }
@@ -123,6 +127,15 @@ TEST(FaultSweep, ARestoreTriesEveryFileAndNamesTheFailedOnes) {
         t.build.file("restore/divr/div00001.rte", {2});
     };
     ForEveryFault(setup, [](Trial& t) { RestoreBackup(t.backup); }, [](const FaultedRun& run) {
+        // A folder of copies that cannot be read is named once the others are restored;
+        // a live folder that cannot be read to look for colliding names stops the restore.
+        if (run.failed().kind == CallKind::List) {
+            EXPECT_TRUE(run.failure.starts_with("Cannot read the folder ") ||
+                        (run.failure.starts_with("Could not restore ") &&
+                         run.failure.find(" (the folder cannot be read: Permission denied)") != std::string::npos))
+                << run.failure;
+            return;
+        }
         std::string named;
         for (std::size_t j = 1; j <= run.calls.size(); ++j) {
             if (run.calls[j - 1].kind != CallKind::CopyFile) continue;

@@ -3,6 +3,7 @@
 #include "db/names.h"
 #include "files/list_helpers.h"
 #include "files_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck::test {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(FileSearchTest, DeleteOneOfAMissingFileDoesNothing) {
 
 TEST_F(FileSearchTest, DeleteMatchingPassesOverAFileItCannotDelete) {
     build.file("lnkh0012.001", {1}).file("lnkh0012.002", {2}).file("lnkh0012.003", {3}).file("lnkh00123.001", {4});
-    const std::vector<std::string> order = fs.List(db.Root(), NamePattern::Glob("lnkh0012.*"));
+    const std::vector<std::string> order = test::Listed(fs, db.Root(), NamePattern::Glob("lnkh0012.*"));
     ASSERT_EQ(order.size(), 3u);
     HeldLock lock(data() / order[1]);
 

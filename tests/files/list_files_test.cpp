@@ -84,11 +84,11 @@ TEST_F(ListFilesTest, CodesAreWrittenAsTheirFirstFourCharacters) {
 }
 
 TEST_F(ListFilesTest, AnEmptyListDeletesItsFileInsteadOfWritingIt) {
-    using Save = void (*)(FileSystem&, const FilePath&, const StringList&);
+    using Save = void (*)(FileSystem&, const FilePath&, const StringList&, CopiedFiles*);
     for (Save save : {&SaveCodeList, &SaveNumberList}) {
         build.file("scf00012.cfg", CodeListFile({"0012"}));
-        save(fs, db.File("scf00012.cfg"), StringList{});
-        save(fs, db.File("scf00099.cfg"), StringList{});
+        save(fs, db.File("scf00012.cfg"), StringList{}, nullptr);
+        save(fs, db.File("scf00099.cfg"), StringList{}, nullptr);
         EXPECT_TRUE(Snapshot(data()).empty());
     }
 }

@@ -33,6 +33,33 @@ TEST_F(RestoreTest, BringsBackTheDatabaseTheUnitsAndTheRouteFiles) {
     }
 }
 
+// Two copies that would land on one name, or a copy whose name two live files
+// share: the restore cannot tell which is meant, and refuses before any copy.
+TEST_F(RestoreTest, RefusesCopiesThatWouldLandOnOneName) {
+    const struct {
+        std::vector<std::string> files;
+        std::string first, second;  // the twins, in either order in the text
+    } cases[] = {
+        {{"todh.tab", "restore/todh.tab", "restore/TODH.TAB"}, "restore/todh.tab", "restore/TODH.TAB"},
+        {{"todh.tab", "TODH.TAB", "restore/todh.tab"}, "todh.tab", "TODH.TAB"},
+        {{"units/int00012.unt", "units/INT00012.UNT", "restore/units/int00012.unt"}, "units/int00012.unt",
+         "units/INT00012.UNT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        std::filesystem::remove_all(data());
+        std::uint8_t content = 1;
+        for (const std::string& name : c.files) build.file(name, {content++});
+        fs.ForgetListings();
+        const TreeSnapshot before = Snapshot(data());
+        const std::string failure = FailureText([&] { RestoreBackup(backup); });
+        const std::string tail = " differ only in letter case. Rename or remove one of them first.";
+        EXPECT_TRUE(failure == c.first + " and " + c.second + tail || failure == c.second + " and " + c.first + tail)
+            << failure;
+        EXPECT_EQ(Snapshot(data()), before);
+    }
+}
+
 TEST_F(RestoreTest, DeletesNothingAndVisitsNoOtherFolder) {
     build.file("units.dir", {1}).file("extra.dta", {2}).file("units/int00012.unt", {3});
     build.file("restore/units.dir", {4}).file("restore/.hidden", {5}).file("restore/other/x.dta", {6});
@@ -46,7 +73,7 @@ TEST_F(RestoreTest, DeletesNothingAndVisitsNoOtherFolder) {
 }
 
 TEST_F(RestoreTest, RemovesTemporariesThatACrashLeftBehind) {
-    const std::string leftover = std::string(PosixFileSystem::kTemporaryPrefix) + "0000000000000001";
+    const std::string leftover = PosixFileSystem::TemporaryName(1);
     build.file("restore/units.dir", {1}).file("restore/" + leftover, {2}).file("units/" + leftover, {3});
     build.file(leftover, {4}).file(".keep", {5});
 

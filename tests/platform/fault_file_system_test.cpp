@@ -10,6 +10,7 @@
 #include "db/failure.h"
 #include "platform/posix_file_system.h"
 #include "platform_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck {
 namespace {
@@ -26,12 +27,13 @@ constexpr CallKind kAllKinds[] = {
     CallKind::Open,       CallKind::OpenShared, CallKind::Read,           CallKind::FileExists,
     CallKind::FolderExists, CallKind::WriteFile, CallKind::CopyFile,      CallKind::DeleteFile,
     CallKind::CreateFolder, CallKind::List,     CallKind::Sync,           CallKind::FinishCopies,
-    CallKind::ForgetListings, CallKind::RemoveLeftovers, CallKind::LinkFile,
+    CallKind::ForgetListings, CallKind::RemoveLeftovers, CallKind::LinkFile, CallKind::Identify,
 };
 
 constexpr Fault kAllFaults[] = {
     Fault::CannotOpen, Fault::Locked,      Fault::ShortRead,   Fault::ReadError, Fault::WriteError,
     Fault::DiskFull,   Fault::RenameFails, Fault::DeleteFails, Fault::CopyFails, Fault::FolderFails,
+    Fault::ListFails,
 };
 
 bool Applies(Fault fault, CallKind kind) {
@@ -109,7 +111,12 @@ protected:
                 IoStatus status = faulty.CreateFolder(Data().Sub("new"));
                 return {status.ok(), status.error};
             }
-            case CallKind::List: arm(); return {faulty.List(Data(), NamePattern::Glob("*")).size() == 1, 0};
+            case CallKind::List: {
+                arm();
+                std::vector<std::string> names;
+                const IoStatus status = faulty.List(Data(), NamePattern::Glob("*"), &names);
+                return {names.size() == 1, status.error};
+            }
             case CallKind::Sync: {
                 arm();
                 IoStatus status = faulty.Sync(Restore());
@@ -126,8 +133,14 @@ protected:
             case CallKind::RemoveLeftovers: arm(); faulty.RemoveLeftovers(Data()); return {true, 0};
             case CallKind::LinkFile: {
                 arm();
-                IoStatus status = faulty.LinkFile(File("units.dir"), File("units.kept"));
+                IoStatus status = faulty.LinkFile(File("units.dir"), In(Restore(), "units.dir"));
                 return {status.ok(), status.error};
+            }
+            case CallKind::Identify: {
+                arm();
+                std::optional<FileIdentity> identity;
+                IoStatus status = faulty.Identify(File("units.dir"), &identity);
+                return {status.ok() && identity.has_value(), status.error};
             }
         }
         return {false, -1};
@@ -157,7 +170,8 @@ TEST_F(FaultFileSystemTest, RecordsEveryCallInOrder) {
               "FinishCopies \n"
               "ForgetListings \n"
               "RemoveLeftovers \n"
-              "LinkFile units.dir -> units.kept\n");
+              "LinkFile units.dir -> restore/units.dir\n"
+              "Identify units.dir\n");
 }
 
 TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNothing) {
@@ -165,7 +179,7 @@ TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNo
         {Fault::CannotOpen, EACCES}, {Fault::Locked, EWOULDBLOCK}, {Fault::ShortRead, 0},
         {Fault::ReadError, EIO},     {Fault::WriteError, EIO},     {Fault::DiskFull, ENOSPC},
         {Fault::RenameFails, EBUSY}, {Fault::DeleteFails, 0},      {Fault::CopyFails, EIO},
-        {Fault::FolderFails, EACCES},
+        {Fault::FolderFails, EACCES}, {Fault::ListFails, EACCES},
     };
     for (CallKind kind : kAllKinds) {
         for (Fault fault : FaultsFor(kind)) {
@@ -176,7 +190,6 @@ TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNo
             EXPECT_EQ(outcome.error, errors.at(fault));
             EXPECT_EQ(test::Snapshot(scratch.root()), before);
             EXPECT_FALSE(fs::exists(Disk("new")));
-            EXPECT_FALSE(fs::exists(Disk("units.kept")));
             faulty.Disarm();
         }
     }
@@ -249,14 +262,14 @@ TEST_F(FaultFileSystemTest, CrashInTheMiddleOfAWriteOrCopyLeavesAPartialTemporar
 
         std::vector<std::string> temporaries;
         for (const auto& entry : fs::directory_iterator(folders[i]))
-            if (entry.path().filename().string().starts_with(PosixFileSystem::kTemporaryPrefix))
+            if (PosixFileSystem::IsTemporaryName(entry.path().filename().string()))
                 temporaries.push_back(entry.path());
         ASSERT_EQ(temporaries.size(), 1u) << folders[i];
         EXPECT_EQ(ReadText(temporaries[0]), "01234");
 
         // A leftover is never found by a search, and the clean-up removes it.
         posix.ForgetListings();
-        for (const auto& name : posix.List({folders[i], {}}, NamePattern::Glob("*"))) EXPECT_NE(name[0], '.');
+        for (const auto& name : test::Listed(posix, {folders[i], {}}, NamePattern::Glob("*"))) EXPECT_NE(name[0], '.');
         posix.RemoveLeftovers({folders[i], {}});
         EXPECT_FALSE(fs::exists(temporaries[0]));
     }

@@ -8,6 +8,7 @@
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck {
 namespace {
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
     const auto disk = test::Snapshot(scratch.root());
-    const auto realOrder = posix.List(Data(), NamePattern::Glob("*"));
+    const auto realOrder = test::Listed(posix, Data(), NamePattern::Glob("*"));
     OverlayFileSystem overlay(posix);
     const FolderPath restore = Data().Sub("restore");
 
@@ -82,8 +83,8 @@ TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
     std::vector<std::string> expected = realOrder;
     std::erase(expected, "DET00012.DTA");
     expected.push_back("new.dta");
-    EXPECT_EQ(overlay.List(Data(), NamePattern::Glob("*")), expected);
-    EXPECT_EQ(overlay.List(restore, NamePattern::Glob("*.DTA")), std::vector<std::string>{"a.dta"});
+    EXPECT_EQ(test::Listed(overlay, Data(), NamePattern::Glob("*")), expected);
+    EXPECT_EQ(test::Listed(overlay, restore, NamePattern::Glob("*.DTA")), std::vector<std::string>{"a.dta"});
 
     std::string recorded;
     for (const auto& change : overlay.changes())
@@ -113,7 +114,7 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
         const FolderPath units = data.Sub("units");
         const FolderPath restore = data.Sub("restore");
         auto list = [&](const FolderPath& folder, const char* mask) {
-            return Joined(fs.List(folder, NamePattern::Glob(mask)), true);
+            return Joined(test::Listed(fs, folder, NamePattern::Glob(mask)), true);
         };
         const std::vector<std::pair<const char*, std::function<std::string()>>> steps = {
             {"list all", [&] { return list(data, "*"); }},

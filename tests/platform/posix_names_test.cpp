@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
 #include "platform_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck {
 namespace {
@@ -42,7 +44,7 @@ TEST_F(PosixNames, FolderCopiedFromWindowsResolvesInAnyCase) {
     EXPECT_EQ(ReadThrough(posix, In(units, "int00012.unt")).text, "int");
     EXPECT_EQ(ReadThrough(posix, File("DET00012.DTA")).text, "det");
     EXPECT_TRUE(posix.FileExists(File("units.DIR")));
-    EXPECT_EQ(posix.List(units, NamePattern::Glob("int*.unt")), std::vector<std::string>{"INT00012.UNT"});
+    EXPECT_EQ(test::Listed(posix, units, NamePattern::Glob("int*.unt")), std::vector<std::string>{"INT00012.UNT"});
 
     // Writing or copying onto another case replaces the file in place: never a second name.
     ASSERT_TRUE(posix.WriteFile(File("units.dir"), AsBytes("new units")).ok());
@@ -90,11 +92,11 @@ TEST_F(PosixNames, ListGivesOrdinaryFilesInListingOrder) {
     }
     ASSERT_EQ(expected.size(), 3u);
 
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("*.dta")), expected);
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("*.DTA")), expected);
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("*.nothing")), std::vector<std::string>{});
-    EXPECT_EQ(posix.List(Data().Sub("missing"), NamePattern::Glob("*")), std::vector<std::string>{});
-    EXPECT_EQ(posix.List(FolderPath{scratch.root() / "missing", {}}, NamePattern::Glob("*")),
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("*.dta")), expected);
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("*.DTA")), expected);
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("*.nothing")), std::vector<std::string>{});
+    EXPECT_EQ(test::Listed(posix, Data().Sub("missing"), NamePattern::Glob("*")), std::vector<std::string>{});
+    EXPECT_EQ(test::Listed(posix, FolderPath{scratch.root() / "missing", {}}, NamePattern::Glob("*")),
               std::vector<std::string>{});
 }
 
@@ -140,7 +142,7 @@ TEST_F(PosixNames, SymlinkToAFileOutsideIsNeverFollowed) {
         EXPECT_FALSE(posix.DeleteFile(File(leaf)));
     }
     EXPECT_TRUE(fs::is_symlink(Disk("det00012.dta")));
-    EXPECT_TRUE(posix.List(Data(), NamePattern::Glob("*")).empty());
+    EXPECT_TRUE(test::Listed(posix, Data(), NamePattern::Glob("*")).empty());
 
     // A write or a copy onto the link replaces the link, never the file it points to.
     WriteText(Disk("source.dta"), "source");
@@ -151,13 +153,13 @@ TEST_F(PosixNames, SymlinkToAFileOutsideIsNeverFollowed) {
     EXPECT_EQ(ReadText(Disk("det00012.dta")), "written");
     EXPECT_EQ(ReadText(Disk("DET00013.DTA")), "source");
     // The listing now counts them as the ordinary files they became.
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("det*")).size(), 2u);
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("det*")).size(), 2u);
 }
 
 TEST_F(PosixNames, CachedListingFollowsTheProgramsOwnChanges) {
     WriteText(Disk("a.dta"), "a");
     WriteText(Disk("b.dta"), "b");
-    const auto before = posix.List(Data(), NamePattern::Glob("*.dta"));  // reads the folder once
+    const auto before = test::Listed(posix, Data(), NamePattern::Glob("*.dta"));  // reads the folder once
     ASSERT_EQ(before.size(), 2u);
 
     ASSERT_TRUE(posix.WriteFile(File("c.dta"), AsBytes("c")).ok());
@@ -169,7 +171,7 @@ TEST_F(PosixNames, CachedListingFollowsTheProgramsOwnChanges) {
     std::erase(expected, "a.dta");
     expected.push_back("c.dta");
     expected.push_back("D.DTA");
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("*.dta")), expected);
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("*.dta")), expected);
     // New names resolve in any case through the cached listing, a deleted one does not.
     EXPECT_EQ(ReadThrough(posix, File("C.DTA")).text, "c");
     EXPECT_TRUE(posix.FileExists(File("d.dta")));
@@ -183,9 +185,9 @@ TEST_F(PosixNames, CachedListingFollowsTheProgramsOwnChanges) {
 
     // A file created behind the program's back shows once the listings are forgotten.
     WriteText(Disk("F.DTA"), "f");
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("f*")), std::vector<std::string>{});
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("f*")), std::vector<std::string>{});
     posix.ForgetListings();
-    EXPECT_EQ(posix.List(Data(), NamePattern::Glob("f*")), std::vector<std::string>{"F.DTA"});
+    EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("f*")), std::vector<std::string>{"F.DTA"});
 
     // Renamed behind its back, a file is still found under the name asked for.
     fs::rename(Disk("F.DTA"), Disk("f.dta"));
@@ -208,27 +210,38 @@ TEST_F(PosixNames, CreateFolderAndSync) {
     EXPECT_EQ(posix.Sync(Data().Sub("missing")).error, ENOENT);
 }
 
-TEST_F(PosixNames, RemoveLeftoversRemovesOnlyTemporaryFiles) {
+TEST_F(PosixNames, RemoveLeftoversRemovesOnlyTheProgramsOwnTemporaryFiles) {
     const std::string prefix = PosixFileSystem::kTemporaryPrefix;
     const fs::path outside = scratch.root() / "outside";
     WriteText(outside, "outside");
     for (const char* folder : {"", "UNITS/"}) {
-        WriteText(Disk(folder + prefix + "0123456789abcdef"), "partial");
-        WriteText(Disk(folder + prefix + "x"), "partial");
+        WriteText(Disk(folder + PosixFileSystem::TemporaryName(0x0123456789abcdef)), "partial");
+        // A user's own files of similar names: no random part, another suffix, upper-case hex.
+        WriteText(Disk(folder + prefix + "notes"), "mine");
+        WriteText(Disk(folder + prefix + "0123456789abcdef"), "mine");
+        WriteText(Disk(folder + prefix + "0123456789ABCDEF" + PosixFileSystem::kTemporarySuffix), "mine");
         WriteText(Disk(std::string(folder) + ".other"), "hidden");
         WriteText(Disk(std::string(folder) + "int00012.unt"), "data");
-        fs::create_directories(Disk(folder + prefix + "folder"));
-        fs::create_symlink(outside, Disk(folder + prefix + "link"));
+        fs::create_directories(Disk(folder + PosixFileSystem::TemporaryName(1)));
+        fs::create_symlink(outside, Disk(folder + PosixFileSystem::TemporaryName(2)));
     }
 
     posix.RemoveLeftovers(Data());
     posix.RemoveLeftovers(Data().Sub("units"));
     posix.RemoveLeftovers(Data().Sub("missing"));
 
-    const std::vector<std::string> kept = {".other", prefix + "folder", prefix + "link", "int00012.unt"};
+    std::vector<std::string> kept = {".other",
+                                     prefix + "0123456789ABCDEF" + PosixFileSystem::kTemporarySuffix,
+                                     prefix + "0123456789abcdef",
+                                     PosixFileSystem::TemporaryName(1),
+                                     PosixFileSystem::TemporaryName(2),
+                                     prefix + "notes",
+                                     "int00012.unt"};
+    std::sort(kept.begin(), kept.end());
     EXPECT_EQ(EntriesOf(Disk("UNITS")), kept);
     std::vector<std::string> keptInData = kept;
-    keptInData.insert(keptInData.begin() + 3, "UNITS");
+    keptInData.push_back("UNITS");
+    std::sort(keptInData.begin(), keptInData.end());
     EXPECT_EQ(EntriesOf(scratch.data()), keptInData);
     EXPECT_EQ(ReadText(outside), "outside");
 }

@@ -196,3 +196,68 @@ TEST_F(PosixWrites, CopyFileOutcomes) {
 
 }  // namespace
 }  // namespace vardeck
+
+namespace vardeck {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadText;
+using test::WriteText;
+
+// A second name for a file: the same file, never what a link at the source
+// leads to; a file at the new name is replaced whole.
+TEST_F(PosixWrites, LinkFileGivesTheFileASecondNameAndFollowsNoLink) {
+    WriteText(Disk("UNITS.DIR"), "units");
+    WriteText(Disk("restore/units.dir"), "older copy");
+    ASSERT_TRUE(posix.LinkFile(File("units.dir"), In(Restore(), "units.dir")).ok());
+    EXPECT_EQ(ReadText(Disk("restore/units.dir")), "units");
+    struct stat original {}, second {};
+    ASSERT_EQ(stat(Disk("UNITS.DIR").c_str(), &original), 0);
+    ASSERT_EQ(stat(Disk("restore/units.dir").c_str(), &second), 0);
+    EXPECT_EQ(original.st_ino, second.st_ino);
+
+    const fs::path outside = scratch.root() / "outside";
+    WriteText(outside, "outside");
+    fs::create_symlink(outside, Disk("link.dta"));
+    EXPECT_EQ(posix.LinkFile(File("link.dta"), In(Restore(), "link.dta")).error, ENOENT);
+    EXPECT_EQ(posix.LinkFile(File("missing.dta"), In(Restore(), "missing.dta")).error, ENOENT);
+    EXPECT_EQ(test::EntriesOf(Disk("restore")), std::vector<std::string>{"units.dir"});
+}
+
+}  // namespace
+}  // namespace vardeck
+
+namespace vardeck {
+namespace {
+
+// A change that expects a file goes ahead only on that file: not on one put
+// in its place, not where none was expected, and after its own rewrite on the
+// file it wrote.
+TEST_F(PosixWrites, ChangesThatExpectAFileTouchOnlyThatFile) {
+    WriteText(Disk("units.dir"), "units");
+    std::optional<FileIdentity> copied;
+    ASSERT_TRUE(posix.Identify(File("UNITS.DIR"), &copied).ok());
+    ASSERT_TRUE(copied);
+
+    FileIdentity written;
+    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), std::nullopt, &written).error, ESTALE);
+    ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), copied, &written).ok());
+    EXPECT_EQ(test::ReadText(Disk("units.dir")), "new");
+    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("again"), copied, &written).error, ESTALE);
+    std::optional<FileIdentity> now;
+    ASSERT_TRUE(posix.Identify(File("units.dir"), &now).ok());
+    EXPECT_EQ(now, written);
+
+    // Put in its place by another program: same bytes, another file.
+    WriteText(Disk("other"), "new");
+    fs::rename(Disk("other"), Disk("units.dir"));
+    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), written).error, ESTALE);
+    EXPECT_EQ(test::ReadText(Disk("units.dir")), "new");
+    ASSERT_TRUE(posix.Identify(File("units.dir"), &now).ok());
+    EXPECT_TRUE(posix.DeleteFileIfSame(File("units.dir"), *now).ok());
+    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), *now).error, ENOENT);
+    ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("back"), std::nullopt, &written).ok());
+}
+
+}  // namespace
+}  // namespace vardeck

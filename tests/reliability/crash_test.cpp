@@ -10,6 +10,7 @@
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
+#include "support/listing.h"
 
 namespace vardeck::test {
 namespace {
@@ -37,7 +38,7 @@ void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& tem
     PosixFileSystem fs;
     for (const std::string& name : temporaries) {
         const FilePath temporary = AsProgramPath(scene, name);
-        for (const std::string& found : fs.List(temporary.folder, NamePattern::Glob("*")))
+        for (const std::string& found : test::Listed(fs, temporary.folder, NamePattern::Glob("*")))
             EXPECT_NE(found, temporary.leaf) << "a search found " << name;
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/fault_file_system.h"
@@ -84,6 +85,10 @@ Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore) {
         case CallKind::LinkFile: return {Reaction::Ends, "Cannot keep " + call.path + " in the run history"};
         case CallKind::CopyFile: return {Reaction::Ends, "Cannot back up " + call.path};
         case CallKind::CreateFolder: return {Reaction::Ends, "Cannot create the backup folder " + call.path};
+        // A folder that cannot be read ends the run naming it (the database folder by its own name).
+        case CallKind::List:
+            return {Reaction::Ends, "Cannot read the folder " + (call.path.empty() ? std::string("data") : call.path) +
+                                        " (" + std::strerror(EACCES) + ")"};
         case CallKind::Sync:
         case CallKind::FinishCopies: {
             const int error = fault == Fault::RenameFails ? EBUSY : EIO;
@@ -157,7 +162,8 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
                     EXPECT_GE(fs.CallCount(), expected.lastCall);
                     for (std::size_t n = expected.lastCall + 1; n <= fs.CallCount(); ++n) {
                         const Call& after = fs.calls()[n - 1];
-                        EXPECT_TRUE(after.kind == CallKind::FinishCopies || InHistory(after))
+                        EXPECT_TRUE(after.kind == CallKind::FinishCopies || after.kind == CallKind::Identify ||
+                                    InHistory(after))
                             << "the run went on after its failure: " << NameOf(after.kind) << " " << after.path;
                     }
                 }

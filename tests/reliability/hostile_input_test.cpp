@@ -100,7 +100,7 @@ std::string EntryOf(const FolderState& state, const std::string& name) {
 FolderState WithoutLeftovers(FolderState state) {
     std::erase_if(state, [](const auto& entry) {
         const std::string leaf = entry.first.substr(entry.first.rfind('/') + 1);
-        return entry.second.starts_with("file ") && leaf.starts_with(PosixFileSystem::kTemporaryPrefix);
+        return entry.second.starts_with("file ") && PosixFileSystem::IsTemporaryName(leaf);
     });
     return state;
 }
@@ -208,13 +208,14 @@ TEST(HostileInput, NamesCodesAndLinksNeverReachOutsideTheirFolders) {
         {"names that look like the program's temporaries",
          [](const Scene& scene, DatabaseBuilder& build) {
              build.file(".vardeck-tmp-0000000000000001", {1}).file("units.dir.tmp", {2}).file(".units.dir", {3});
-             build.file("~units.dir", {4}).file(".vardeck-tmp-folder/x", {5});
+             build.file("~units.dir", {4}).file(".vardeck-tmp-folder/x", {5}).file(".vardeck-tmp-notes", {6});
+             build.file(PosixFileSystem::TemporaryName(1), {7});
              Link(scene, "data/.vardeck-tmp-0000000000000002", ".vardeck-tmp-0000000000000003");
          },
          {"0012"}, "", {},
          {"data/units.dir.tmp", "data/.units.dir", "data/~units.dir", "data/.vardeck-tmp-folder/x",
-          "data/.vardeck-tmp-0000000000000002"},
-         {"data/.vardeck-tmp-0000000000000001"}},
+          "data/.vardeck-tmp-0000000000000002", "data/.vardeck-tmp-0000000000000001", "data/.vardeck-tmp-notes"},
+         {"data/" + PosixFileSystem::TemporaryName(1)}},
     };
     for (const Case& c : cases) ExpectHandled(c);
 }

@@ -30,7 +30,7 @@ std::string LeafOf(const std::string& name) { return name.substr(name.rfind('/')
 
 // A regular file named as the file system names its temporaries.
 bool IsTemporary(const std::string& name, const std::string& value) {
-    return IsFile(value) && LeafOf(name).starts_with(PosixFileSystem::kTemporaryPrefix);
+    return IsFile(value) && PosixFileSystem::IsTemporaryName(LeafOf(name));
 }
 
 void AddEntries(const fs::path& root, const fs::path& top, FolderState& state) {

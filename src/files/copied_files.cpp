@@ -1,0 +1,62 @@
+#include "files/copied_files.h"
+
+#include <cerrno>
+
+#include "db/failure.h"
+#include "platform/text_case.h"
+
+namespace vardeck {
+
+std::string CopiedFiles::KeyOf(const FilePath& file) {
+    std::string key = file.folder.base.lexically_normal().string();
+    for (const std::string& folder : file.folder.folders) key += "/" + FoldCase(folder);
+    return key + "/" + FoldCase(file.leaf);
+}
+
+void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) { files_[KeyOf(file)] = identity; }
+
+void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) { files_[KeyOf(file)] = identity; }
+
+void CopiedFiles::Gone(const FilePath& file) { files_.erase(KeyOf(file)); }
+
+std::optional<FileIdentity> CopiedFiles::Expected(const FilePath& file) const {
+    auto found = files_.find(KeyOf(file));
+    if (found == files_.end()) return std::nullopt;
+    return found->second;
+}
+
+namespace {
+
+std::string ChangedDuringRunText(const FilePath& file, const char* whatStopped) {
+    return file.Display() + " changed during the run. Nothing after it was " + whatStopped +
+           "; Restore brings back what was.";
+}
+
+}  // namespace
+
+bool DeleteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file) {
+    if (!copies) return fs.DeleteFile(file);
+    const std::optional<FileIdentity> expected = copies->Expected(file);
+    if (!expected) {
+        // Passed over as missing by the backup (or never met by it): it must still be missing.
+        std::optional<FileIdentity> now;
+        if (fs.Identify(file, &now).ok() && now) throw Failure(ChangedDuringRunText(file, "deleted"));
+        return true;
+    }
+    const IoStatus status = fs.DeleteFileIfSame(file, *expected);
+    if (status.error == ESTALE) throw Failure(ChangedDuringRunText(file, "deleted"));
+    if (!status.ok() && status.error != ENOENT) return false;
+    copies->Gone(file);
+    return true;
+}
+
+IoStatus WriteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file, std::span<const std::uint8_t> data) {
+    if (!copies) return fs.WriteFile(file, data);
+    FileIdentity written;
+    const IoStatus status = fs.WriteFileIfSame(file, data, copies->Expected(file), &written);
+    if (status.error == ESTALE) throw Failure(ChangedDuringRunText(file, "changed"));
+    if (status.ok()) copies->Rewritten(file, written);
+    return status;
+}
+
+}  // namespace vardeck

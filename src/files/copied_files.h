@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "platform/file_system.h"
+
+namespace vardeck {
+
+// What one run copied into the backup, file by file, and so what it may
+// change: a file is deleted or rewritten only while it is still the file
+// whose copy was made (or, after the run's own rewrite, the file the run
+// wrote). A name the backup found no file at, or never looked at, must still
+// name no file. Names are kept case-folded, which is sound because a run
+// refuses folders holding two names that fold alike.
+class CopiedFiles {
+public:
+    // The backup copied the file, as its descriptor saw it.
+    void Copied(const FilePath& file, const FileIdentity& identity);
+    // The run replaced the file; the next change expects the new one.
+    void Rewritten(const FilePath& file, const FileIdentity& identity);
+    // The run deleted the file, or found it gone.
+    void Gone(const FilePath& file);
+
+    // What the run may find at the name: the identity of the file it may
+    // change, or nullopt where no file may stand.
+    std::optional<FileIdentity> Expected(const FilePath& file) const;
+
+private:
+    static std::string KeyOf(const FilePath& file);
+
+    std::unordered_map<std::string, FileIdentity> files_;
+};
+
+// Deletes the file only while it is the one the run copied (unchecked without
+// a record, outside a run). A file that is gone, locked or undeletable is
+// passed over as ever; one that is not the file copied, or that stands where
+// the backup found none, stops the run with a Failure naming it.
+// True when no file is left at the name.
+bool DeleteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file);
+
+// Replaces the file only while it is the one the run copied (or last wrote),
+// and remembers the new one. The same Failure when it is not; any other
+// failure is returned for the caller's own text.
+IoStatus WriteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file, std::span<const std::uint8_t> data);
+
+}  // namespace vardeck
