@@ -33,6 +33,8 @@ man_synopsis() {  # the synopsis block whose first bold word is $1
     /^\.B / && first == "" { first = $2 } /^\.YS/ && first == command { print block }' <<<"$man_text"
 }
 options_in() { grep -o -- '--[a-z][a-z0-9-]*' | sort -u; }
+# Options a section describes: those on the tag line of a .TP item (prose may name others).
+described_in() { awk 'tag { print; tag = 0 } /^\.TP/ { tag = 1 }' | options_in; }
 
 # The completion's lists: commands="..." and one "command) options=..." line per command.
 completion_commands() { sed -n 's/^ *local commands="\([^"]*\)".*/\1/p' "$completion"; }
@@ -40,7 +42,7 @@ completion_options() { sed -n "s/^ *$1) options=\"\\([^\"]*\\)\".*/\\1/p" "$comp
 
 commands="$(help_commands)"
 [ -n "$commands" ] || fail "no command found in: $tool --help"
-man_global="$(man_section '.SH OPTIONS' | options_in)"
+man_global="$(man_section '.SH OPTIONS' | described_in)"
 
 for command in $(printf '%s\n' $commands $(man_commands) $(completion_commands) | sort -u); do
   if ! grep -qx -- "$command" <<<"$commands"; then
@@ -56,7 +58,7 @@ for command in $(printf '%s\n' $commands $(man_commands) $(completion_commands) 
   [ -n "$synopsis" ] || fail "the manual page has no synopsis of '$command'"
   # --help is described once, under OPTIONS; an option every command takes may be too.
   for option in $(missing "$options" "--help $man_global"); do
-    options_in <<<"$section" | grep -qx -- "$option" || fail "the manual page does not describe '$command $option'"
+    described_in <<<"$section" | grep -qx -- "$option" || fail "the manual page does not describe '$command $option'"
   done
   for option in $(missing "$options" --help); do
     options_in <<<"$synopsis" | grep -qx -- "$option" || fail "the synopsis of '$command' lacks $option"
@@ -65,7 +67,7 @@ for command in $(printf '%s\n' $commands $(man_commands) $(completion_commands) 
     grep -qw -- "$argument" <<<"$section" || fail "the manual page does not describe the argument $argument of '$command'"
     grep -qw -- "$argument" <<<"$synopsis" || fail "the synopsis of '$command' lacks $argument"
   done
-  for option in $(missing "$(options_in <<<"$section$synopsis")" "$options"); do
+  for option in $(missing "$( (described_in <<<"$section"; options_in <<<"$synopsis") | sort -u)" "$options"); do
     is_announced "$command $option" || fail "the manual page gives '$command' the option $option, which --help does not list"
   done
 
@@ -97,15 +99,15 @@ complete_line() {
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _vardeck_delete_cli
-  printf '%s\n' "${COMPREPLY[@]}" | sort | xargs
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd " " -
 }
 
 rm -rf "$scratch" && mkdir -p "$scratch"
 "$tool" make-sample "$scratch/site" --units 12 >/dev/null || fail "make-sample failed"
 db="$scratch/site/data"
-codes="$("$tool" list --db "$db" | sort | xargs)"
+codes="$("$tool" list --db "$db" | sort | paste -sd " " -)"
 first_digit="$(cut -c1 <<<"$codes")"
-codes_with_digit="$(tr ' ' '\n' <<<"$codes" | grep "^$first_digit" | xargs)"
+codes_with_digit="$(tr ' ' '\n' <<<"$codes" | grep "^$first_digit" | paste -sd " " -)"
 
 # line typed | what the completion offers
 cases=(
