@@ -21,6 +21,7 @@ endif()
 
 # Manual pages and the changelog are installed compressed, as Debian has them.
 find_program(VARDECK_GZIP gzip REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 set(vardeck_compressed)
 function(vardeck_compress source name)
   set(output ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
