@@ -18,6 +18,12 @@ file(STRINGS ${vardeck_packaging}/debian/changelog changelog_head LIMIT_COUNT 1)
 if(NOT changelog_head MATCHES "^vardeck-delete \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/debian/changelog does not start with version ${PROJECT_VERSION}: ${changelog_head}")
 endif()
+foreach(page vardeck-delete-cli vardeck-delete)
+  file(STRINGS ${vardeck_packaging}/man/${page}.1 title REGEX "^\\.TH ")
+  if(NOT title MATCHES "\"Vardeck-Delete ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "packaging/man/${page}.1 does not name version ${PROJECT_VERSION}: ${title}")
+  endif()
+endforeach()
 
 # Manual pages and the changelog are installed compressed, as Debian has them.
 find_program(VARDECK_GZIP gzip REQUIRED)
