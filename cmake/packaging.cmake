@@ -45,14 +45,24 @@ set(man1 ${CMAKE_INSTALL_MANDIR}/man1)
 set(completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 set(doc ${CMAKE_INSTALL_DATADIR}/doc)
 
-install(TARGETS vardeck-delete-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+# A stripped program also loses the compilers' version notes, as Debian's own packages do.
+function(vardeck_install_program target component)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT ${component})
+endfunction()
+
+vardeck_install_program(vardeck-delete-cli cli)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/vardeck-delete-cli.1.gz DESTINATION ${man1} COMPONENT cli)
 install(FILES ${vardeck_packaging}/completion/vardeck-delete-cli DESTINATION ${completions} COMPONENT cli)
 install(FILES ${vardeck_packaging}/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${doc}/vardeck-delete-cli COMPONENT cli)
 
 if(TARGET vardeck-delete)
-  install(TARGETS vardeck-delete RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
+  vardeck_install_program(vardeck-delete window)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/vardeck-delete.1.gz DESTINATION ${man1} COMPONENT window)
   install(FILES ${vardeck_packaging}/completion/vardeck-delete DESTINATION ${completions} COMPONENT window)
   install(FILES ${vardeck_packaging}/vardeck-delete.desktop
@@ -88,7 +98,7 @@ set(vardeck_about
 of a traffic-signal control system, with everything that depends on them:\n\
 their own files, detectors and links, their places in coordination sections,\n\
 and the sections left empty with their configuration entries and routes.\n\
-Every file it changes is first copied into the backup folder \"restore\",\n\
+Every file it changes is first copied into the backup folder named restore,\n\
 from which a restore brings it back.\n\n")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vardeck-delete-cli)
@@ -103,8 +113,8 @@ if(TARGET vardeck-delete)
   set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME vardeck-delete)
   set(CPACK_COMPONENT_WINDOW_DESCRIPTION
       "delete intersections from a traffic-signal database (window)\n${vardeck_about}\
-This package holds the window vardeck-delete: tick the units to delete and\n\
-choose \"Go!\". The command-line tool comes with it.")
+This package holds the window vardeck-delete, where the units to delete are\n\
+ticked in a list. The command-line tool comes with it.")
   # Qt finds no display without a platform plugin; libqt6gui6 only recommends it.
   set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "vardeck-delete-cli (= ${PROJECT_VERSION}), qt6-qpa-plugins")
   list(APPEND CPACK_COMPONENTS_ALL window)
