@@ -12,8 +12,16 @@ if(NOT started EQUAL 0 OR NOT version STREQUAL "vardeck-delete-cli ${VERSION}\n"
   message(FATAL_ERROR "the installed tool said '${version}' (exit ${started})")
 endif()
 
+foreach(file share/man/man1/vardeck-delete-cli.1.gz share/bash-completion/completions/vardeck-delete-cli
+             share/doc/vardeck-delete-cli/copyright share/doc/vardeck-delete-cli/changelog.gz)
+  if(NOT EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "${file} is not installed beside the tool")
+  endif()
+endforeach()
+
 if(EXISTS "${PREFIX}/bin/vardeck-delete")
-  foreach(file share/applications/vardeck-delete.desktop share/icons/hicolor/scalable/apps/vardeck-delete.svg)
+  foreach(file share/applications/vardeck-delete.desktop share/icons/hicolor/scalable/apps/vardeck-delete.svg
+               share/man/man1/vardeck-delete.1.gz share/bash-completion/completions/vardeck-delete)
     if(NOT EXISTS "${PREFIX}/${file}")
       message(FATAL_ERROR "${file} is not installed beside the window")
     endif()
