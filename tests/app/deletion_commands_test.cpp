@@ -147,6 +147,19 @@ TEST_F(DatabaseAtStart, ARestoreFailureNamesTheFileAndGivesTheCursorBack) {
     EXPECT_EQ(ReadBytes(scratch.data() / "det00012.dta"), before.at("det00012.dta"));  // the rest came back
 }
 
+// A backup folder that cannot be read is named once the rest is back: never "Done".
+TEST_F(DatabaseAtStart, ARestoreThatCannotReadABackupFolderNamesIt) {
+    window.List().TickMatching(StringList{"0012"});
+    window.Choose("SelectUnits1");
+    window.fs.unlistable = {"restore/units"};
+    window.Choose("Restore1");
+
+    EXPECT_EQ(window.dialogs.errors,
+              Texts{"Could not restore restore/units (the folder cannot be read: Permission denied)"});
+    EXPECT_EQ(window.Status(), "Restoring");
+    EXPECT_EQ(ReadBytes(scratch.data() / "det00012.dta"), before.at("det00012.dta"));  // the rest came back
+}
+
 // The database chosen through "DataBase", with a backup left by an earlier run.
 struct DatabaseChosenLater : testing::Test {
     DatabaseChosenLater() {

@@ -1,5 +1,8 @@
 #include "window_harness.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -45,6 +48,15 @@ IoStatus ObservedFileSystem::WriteFileIfSame(const FilePath& file, std::span<con
                                              const std::optional<FileIdentity>& expected, FileIdentity* written) {
     if (onFileAccess) onFileAccess();
     return PosixFileSystem::WriteFileIfSame(file, data, expected, written);
+}
+
+IoStatus ObservedFileSystem::List(const FolderPath& folder, const NamePattern& pattern,
+                                  std::vector<std::string>* names) {
+    if (std::find(unlistable.begin(), unlistable.end(), folder.Display()) != unlistable.end()) {
+        names->clear();
+        return {EACCES};
+    }
+    return PosixFileSystem::List(folder, pattern, names);
 }
 
 IoStatus ObservedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {

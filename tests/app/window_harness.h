@@ -47,8 +47,12 @@ public:
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // A folder named in `unlistable` (as FolderPath::Display names it) cannot be
+    // listed, as one without read permission for an ordinary user.
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
 
     std::function<void()> onFileAccess;
+    std::vector<std::string> unlistable;
 };
 
 // One Form1 over a workspace on a real folder, as the program builds it: the
