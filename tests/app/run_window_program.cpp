@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/program_output.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,13 +14,6 @@
 
 namespace vardeck::test {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
@@ -29,12 +24,7 @@ std::vector<char*> NullTerminated(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::vector<std::string> WindowProgramRun::ErrLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+std::vector<std::string> WindowProgramRun::ErrLines() const { return LinesOf(err); }
 
 WindowProgramRun RunWindowProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                                   const std::filesystem::path& workingFolder, std::chrono::milliseconds limit) {
@@ -75,8 +65,8 @@ WindowProgramRun RunWindowProgram(const std::vector<std::string>& arguments, con
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!run.stillRunning) run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
+    run.out = ReadOutput(outPath);
+    run.err = ReadOutput(errPath);
     std::filesystem::remove_all(outputs);
     return run;
 }

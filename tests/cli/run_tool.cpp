@@ -4,29 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/program_output.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace vardeck::test {
-namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
-std::vector<std::string> ToolRun::ErrLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+std::vector<std::string> ToolRun::ErrLines() const { return LinesOf(err); }
 
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {
     return RunToolAs(std::nullopt, arguments, workingFolder);
@@ -64,8 +51,8 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
 
     ToolRun run;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
+    run.out = ReadOutput(outPath);
+    run.err = ReadOutput(errPath);
     std::filesystem::remove_all(outputs);
     return run;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "db/failure.h"
+#include "files/files_fixture.h"
 #include "files/run_history.h"
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
@@ -14,16 +14,6 @@
 
 namespace vardeck::test {
 namespace {
-
-template <typename Call>
-std::string FailureTextOf(Call&& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "";
-}
 
 // "data/restore/units/x" -> the folder "data/restore/units" as the program names it.
 FilePath AsProgramPath(const Scene& scene, const std::string& name) {
@@ -51,7 +41,7 @@ void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before) {
     const std::vector<RunRecord> runs = ReadHistory(Backup{db});
     if (!runs.empty()) {
         EXPECT_TRUE(runs.front().Interrupted());
-        EXPECT_EQ(FailureTextOf([&] { RestoreBefore(Backup{db}, runs.front().id); }), "");
+        EXPECT_EQ(FailureText([&] { RestoreBefore(Backup{db}, runs.front().id); }), "");
     }
     FolderState now = WithoutBackup(scene.Folders());
     std::erase_if(now, [](const auto& entry) { return entry.first.find(".vardeck-tmp-") != std::string::npos; });
