@@ -18,7 +18,11 @@ bool OnlySelectedMembers(const Workspace& ws, const FoldedTextSet& selected, con
 
 std::string FolderKey(const FolderPath& folder) {
     std::string key = folder.base.lexically_normal().generic_string();
-    for (const auto& name : folder.folders) key += "/" + FoldCase(name);
+    // Appended in two steps: g++ 12 at -O3 takes "/" + name for an overlapping copy (-Wrestrict).
+    for (const auto& name : folder.folders) {
+        key += '/';
+        key += FoldCase(name);
+    }
     return key;
 }
 
