@@ -9,6 +9,7 @@
 #include "cli/database_session.h"
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 #include "cli/plan_output.h"
 #include "db/failure.h"
 #include "db/loaders.h"
@@ -49,7 +50,7 @@ int RunPlan(const PlanOptions& options) {
     const Plan plan = PredictRun(ws, overlay, real, *selection, messages);
     reporter.WipeProgress();
     if (options.json)
-        std::cout << PlanJson(plan).dump(2) << '\n';
+        PrintJson(std::cout, PlanJson(plan));
     else
         PrintPlan(std::cout, plan, options.everyFile);
     NoteEarlierRuns(ws, reporter);

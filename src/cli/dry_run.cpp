@@ -148,4 +148,14 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
     return plan;
 }
 
+Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
+                       ProgressSink& progress) {
+    OverlayFileSystem overlay(real);
+    CollectedMessages messages;
+    Workspace ws(overlay, messages, loaded.database.path());
+    ws.model = loaded.model;
+    ws.progress = loaded.progress ? &progress : nullptr;
+    return PredictRun(ws, overlay, real, selection, messages);
+}
+
 }  // namespace vardeck::cli

@@ -4,19 +4,13 @@
 #include <vector>
 
 #include "db/printable_text.h"
+#include "cli/json_output.h"
 #include "cli/problem_output.h"
 
 namespace vardeck::cli {
 namespace {
 
 constexpr std::size_t kLineWidth = 100;
-
-template <typename Items>
-std::vector<std::string> Printables(const Items& items) {
-    std::vector<std::string> texts;
-    for (const auto& item : items) texts.push_back(Printable(item));
-    return texts;
-}
 
 // "Label (3): a, b, c", wrapped with the items indented; "Label: none".
 void PrintItems(std::ostream& out, const std::string& label, const std::vector<std::string>& items) {

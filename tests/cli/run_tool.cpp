@@ -1,6 +1,7 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,13 @@
 
 namespace vardeck::test {
 namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (auto& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,9 +51,7 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
 
     std::vector<std::string> command{VARDECK_CLI_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : command) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Argv(command);
 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("cannot start the tool");
@@ -67,6 +73,32 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
     run.out = ReadAll(outPath);
     run.err = ReadAll(errPath);
     std::filesystem::remove_all(outputs);
+    return run;
+}
+
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed) {
+    std::vector<std::string> command{VARDECK_CLI_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = Argv(command);
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) throw std::runtime_error("cannot start the tool on a pseudo-terminal");
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // The terminal keeps the typed line until the tool reads it.
+    if (!typed.empty() && write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        throw std::runtime_error("cannot type on the pseudo-terminal");
+    ToolRun run;
+    char buffer[4096];
+    // Reading fails (EIO) once the tool has ended and closed the terminal.
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
