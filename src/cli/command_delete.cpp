@@ -17,6 +17,7 @@
 #include "cli/problem_output.h"
 #include "cli/run_json.h"
 #include "cli/run_summary.h"
+#include "cli/terminal_width.h"
 #include "db/failure.h"
 #include "db/printable_text.h"
 #include "deletion/deletion.h"
@@ -74,7 +75,7 @@ int RunDelete(const DeleteOptions& options) {
         }
         if (ask) {
             reporter.WipeProgress();
-            PrintPlan(std::cerr, plan, false);
+            PrintPlan(std::cerr, plan, false, LineWidth(STDERR_FILENO));
             NoteEarlierRuns(ws, reporter);
             if (!AskToDelete(std::cin, std::cerr, selection->Count())) {
                 reporter.ShowMessage("Nothing was deleted.");

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/plan_output.h"
+#include "cli/plan_progress.h"
+#include "cli/terminal_width.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "platform/overlay_file_system.h"
@@ -35,8 +39,10 @@ int RunPlan(const PlanOptions& options) {
     StderrReporter reporter;
     CollectedMessages messages;
     Workspace ws(overlay, messages, options.folder);
-    reporter.Attach(ws);
+    PlanProgress progress(reporter);
+    if (reporter.ShowsProgress()) ws.progress = &progress;
     if (!DatabaseFound(ws, reporter)) return kFailed;
+    reporter.Progress(kLoading, 0, 0);
     try {
         LoadDatabase(ws.database, ws.messages, ws.model);
     } catch (const Failure& failure) {
@@ -52,7 +58,7 @@ int RunPlan(const PlanOptions& options) {
     if (options.json)
         PrintJson(std::cout, PlanJson(plan));
     else
-        PrintPlan(std::cout, plan, options.everyFile);
+        PrintPlan(std::cout, plan, options.everyFile, LineWidth(STDOUT_FILENO));
     NoteEarlierRuns(ws, reporter);
     return plan.stopsWith ? kFailed : kSuccess;
 }

@@ -35,6 +35,7 @@ bool DatabaseFound(Workspace& ws, StderrReporter& reporter) {
 }
 
 bool LoadOrReport(Workspace& ws, StderrReporter& reporter) {
+    reporter.Progress(kLoading, 0, 0);
     try {
         LoadDatabase(ws.database, ws.messages, ws.model);
         return true;

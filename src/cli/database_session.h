@@ -21,6 +21,9 @@ void AddDatabaseOption(CLI::App& command, std::string& folder);
 // names the folder, then shows "Database not found!" as its last line.
 bool DatabaseFound(Workspace& ws, StderrReporter& reporter);
 
+// The progress stage of the load.
+constexpr const char* kLoading = "Loading the database";
+
 // LoadDatabase; a failure is shown as the window's error box words it.
 bool LoadOrReport(Workspace& ws, StderrReporter& reporter);
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "cli/consistency_check.h"
+#include "cli/plan_progress.h"
 #include "db/printable_text.h"
 #include "cli/run_footprint.h"
 #include "cli/run_summary.h"
@@ -154,7 +155,8 @@ Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringLi
     CollectedMessages messages;
     Workspace ws(overlay, messages, loaded.database.path());
     ws.model = loaded.model;
-    ws.progress = loaded.progress ? &progress : nullptr;
+    PlanProgress shown(progress);
+    ws.progress = loaded.progress ? &shown : nullptr;
     return PredictRun(ws, overlay, real, selection, messages);
 }
 

@@ -17,7 +17,7 @@ bool PlainAscii(const std::string& text) {
 
 TEST(JsonContract, HostileFolderAndUnitNames) {
     // Byte 0xE9 alone is no UTF-8; "café" is.
-    for (const std::string name : {std::string("caf\xE9"), std::string("caf\xC3\xA9")}) {
+    for (const std::string& name : {std::string("caf\xE9"), std::string("caf\xC3\xA9")}) {
         SCOPED_TRACE(Printable(name));
         ScratchFolder scratch;
         const std::filesystem::path site = scratch.root() / name;

@@ -76,26 +76,34 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
     return run;
 }
 
-ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed) {
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
+                          const Terminal& terminal) {
     std::vector<std::string> command{VARDECK_CLI_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = Argv(command);
 
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    int master = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = terminal.columns;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) throw std::runtime_error("cannot start the tool on a pseudo-terminal");
     if (child == 0) {
+        if (terminal.term.empty())
+            unsetenv("TERM");
+        else
+            setenv("TERM", terminal.term.c_str(), 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
     // The terminal keeps the typed line until the tool reads it.
-    if (!typed.empty() && write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+    if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
         throw std::runtime_error("cannot type on the pseudo-terminal");
     ToolRun run;
     char buffer[4096];
     // Reading fails (EIO) once the tool has ended and closed the terminal.
-    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
-    close(terminal);
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
+    close(master);
     int status = 0;
     waitpid(child, &status, 0);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

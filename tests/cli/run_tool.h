@@ -31,6 +31,11 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
 // stdout and stderr are the terminal; `typed` is typed in at the start. `out`
 // is everything the terminal showed (the typed text echoed, lines ending in
 // "\r\n"); `err` stays empty.
-ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed);
+struct Terminal {
+    std::string term = "xterm";  // the TERM it runs with; empty: none
+    unsigned short columns = 80;
+};
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
+                          const Terminal& terminal = {});
 
 }  // namespace vardeck::test
