@@ -6,8 +6,10 @@
 #include "cli/consistency_check.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 #include "cli/problem_output.h"
 #include "cli/run_summary.h"
+#include "db/printable_text.h"
 #include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
@@ -22,13 +24,13 @@ int RunCheck(const CheckOptions& options) {
     PosixFileSystem fs;
     StderrReporter reporter;
     Workspace ws(fs, reporter, options.folder);
-    if (!DatabaseFound(ws, reporter)) return kFailed;
+    // Scripts tell "no database" from "problems found" by the exit status.
+    if (!DatabaseFound(ws, reporter)) return kUsage;
 
     const auto problems = CheckDatabase(fs, ws.database.path());
     if (options.json) {
-        std::cout << nlohmann::json{{"database", ws.database.path().string()}, {"problems", ProblemsJson(problems)}}
-                         .dump(2)
-                  << '\n';
+        PrintJson(std::cout, {{"database", Printable(ws.database.path().string())},
+                              {"problems", ProblemsJson(problems)}});
     } else {
         PrintProblems(std::cout, problems);
         std::cout << (problems.empty() ? std::string("No problems found.")
@@ -45,7 +47,7 @@ void AddCheckCommand(CLI::App& tool, int& exitStatus) {
     auto options = std::make_shared<CheckOptions>();
     auto* command = tool.add_subcommand(
         "check", "Report inconsistencies and what would stop a deletion half-way, changing nothing "
-                 "(exit 0 when clean, 1 when problems were found)");
+                 "(exit 0 when clean, 1 when problems were found, 2 when there is no database)");
     AddDatabaseOption(*command, options->folder);
     command->add_flag("--json", options->json, "Print a JSON object");
     command->callback([options, &exitStatus] { exitStatus = RunCheck(*options); });

@@ -9,9 +9,17 @@
 #include "cli/code_arguments.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
+#include "cli/delete_question.h"
+#include "cli/dry_run.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
+#include "cli/plan_output.h"
+#include "cli/problem_output.h"
+#include "cli/run_json.h"
 #include "cli/run_summary.h"
+#include "cli/terminal_width.h"
 #include "db/failure.h"
+#include "db/printable_text.h"
 #include "deletion/deletion.h"
 #include "platform/posix_file_system.h"
 
@@ -21,7 +29,23 @@ namespace {
 struct DeleteOptions {
     std::string folder = ".";
     std::vector<std::string> codes;
+    bool yes = false;
+    bool force = false;
+    bool json = false;
 };
+
+// A run predicted to stop half-way is not started: it would leave the folder
+// half-changed. The predicted failure stays the last line, as a run's would.
+void ShowRefusal(const Plan& plan, StderrReporter& reporter) {
+    if (!plan.otherProblems.empty()) {
+        reporter.ShowMessage("What in the folder can stop this run (it stops at the first it meets):");
+        reporter.WipeProgress();
+        PrintProblems(std::cerr, plan.otherProblems);
+    }
+    reporter.ShowMessage("Nothing was changed: the run would stop half-way (`vardeck-delete-cli plan` shows it all; "
+                         "--force runs it anyway), with:");
+    reporter.ShowMessage(*plan.stopsWith);
+}
 
 int RunDelete(const DeleteOptions& options) {
     PosixFileSystem fs;
@@ -41,18 +65,41 @@ int RunDelete(const DeleteOptions& options) {
 
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
-    if (isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) NoteEarlierRuns(ws, reporter);
+
+    const bool ask = !options.yes && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    if (ask || !options.force) {
+        const Plan plan = PredictFromLoaded(ws, fs, *selection, reporter);
+        if (plan.stopsWith && !options.force) {
+            ShowRefusal(plan, reporter);
+            return kFailed;
+        }
+        if (ask) {
+            reporter.WipeProgress();
+            PrintPlan(std::cerr, plan, false, LineWidth(STDERR_FILENO));
+            NoteEarlierRuns(ws, reporter);
+            if (!AskToDelete(std::cin, std::cerr, selection->Count())) {
+                reporter.ShowMessage("Nothing was deleted.");
+                return kFailed;
+            }
+        }
+    }
 
     try {
         ws.Selection = *selection;
         ResolveDependents(*ws.Selection, ws);
         RunDeletion(*ws.Selection, ws);
     } catch (const Failure& failure) {
+        if (options.json) PrintJson(std::cout, RunJson(ws, failure.what()));
+        reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
+                             Printable(ws.database.path().string()));
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
     reporter.WipeProgress();
-    std::cout << SummaryLine(ws) << '\n';
+    if (options.json)
+        PrintJson(std::cout, RunJson(ws, std::nullopt));
+    else
+        std::cout << SummaryLine(ws) << '\n';
     return kSuccess;
 }
 
@@ -63,6 +110,9 @@ void AddDeleteCommand(CLI::App& tool, int& exitStatus) {
     auto* command = tool.add_subcommand(
         "delete", "Delete the units with everything that depends on them, as \"Go!\" in the window does");
     AddDatabaseOption(*command, options->folder);
+    command->add_flag("--yes", options->yes, "Do not ask first (a terminal is asked after the plan's summary)");
+    command->add_flag("--force", options->force, "Run even when the plan predicts a stop half-way");
+    command->add_flag("--json", options->json, "Print a JSON object instead of the summary line");
     AddCodeArguments(*command, options->codes);
     command->callback([options, &exitStatus] { exitStatus = RunDelete(*options); });
 }

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 #include "db/printable_text.h"
 #include "files/run_history.h"
 #include "platform/posix_file_system.h"
@@ -39,7 +40,7 @@ nlohmann::json JsonOf(const RunRecord& run) {
             {"ended", run.Interrupted() ? nlohmann::json(nullptr) : nlohmann::json(Printable(run.ended))},
             {"user", Printable(run.user)},
             {"host", Printable(run.host)},
-            {"units", run.units},
+            {"units", run.units},  // recorded in printable form
             {"outcome", run.Interrupted() ? "interrupted" : run.outcome == "done" ? "done" : "failed"},
             {"failure", run.Interrupted() || run.outcome == "done" ? "" : Printable(run.outcome)},
             {"copied", run.copied},
@@ -56,10 +57,11 @@ int RunHistoryCommand(const HistoryOptions& options) {
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const RunRecord& run : runs) list.push_back(JsonOf(run));
-        std::cout << nlohmann::json{{"format", 1}, {"runs", list}}.dump(2) << '\n';
+        PrintJson(std::cout, {{"database", Printable(ws.database.path().string())}, {"runs", list}});
         return kSuccess;
     }
-    if (runs.empty()) std::cout << "No runs recorded in " << (ws.database.path() / ws.backup().BackupDir).string() << ".\n";
+    if (runs.empty())
+        std::cout << "No runs recorded in " << Printable((ws.database.path() / ws.backup().BackupDir).string()) << ".\n";
     for (const RunRecord& run : runs) {
         std::cout << run.id << "  " << Printable(run.started) << "  " << Printable(run.user) << "@"
                   << Printable(run.host) << "  " << Printable(run.kind);

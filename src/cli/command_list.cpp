@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 #include "db/printable_text.h"
 #include "platform/posix_file_system.h"
 
@@ -26,9 +27,7 @@ int RunList(const ListOptions& options) {
 
     const auto units = CheckListOrder(*ws.model.ActiveUnits);
     if (options.json) {
-        auto list = nlohmann::json::array();
-        for (const auto& code : units) list.push_back(Printable(code));
-        std::cout << list.dump(2) << '\n';
+        PrintJson(std::cout, {{"database", Printable(ws.database.path().string())}, {"units", Printables(units)}});
     } else {
         for (const auto& code : units) std::cout << Printable(code) << '\n';
     }
@@ -41,7 +40,7 @@ void AddListCommand(CLI::App& tool, int& exitStatus) {
     auto options = std::make_shared<ListOptions>();
     auto* command = tool.add_subcommand("list", "List the units in service, in the order the window lists them");
     AddDatabaseOption(*command, options->folder);
-    command->add_flag("--json", options->json, "Print a JSON array");
+    command->add_flag("--json", options->json, "Print a JSON object");
     command->callback([options, &exitStatus] { exitStatus = RunList(*options); });
 }
 

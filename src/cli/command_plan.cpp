@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,7 +11,10 @@
 #include "cli/database_session.h"
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 #include "cli/plan_output.h"
+#include "cli/plan_progress.h"
+#include "cli/terminal_width.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "platform/overlay_file_system.h"
@@ -34,8 +39,10 @@ int RunPlan(const PlanOptions& options) {
     StderrReporter reporter;
     CollectedMessages messages;
     Workspace ws(overlay, messages, options.folder);
-    reporter.Attach(ws);
+    PlanProgress progress(reporter);
+    if (reporter.ShowsProgress()) ws.progress = &progress;
     if (!DatabaseFound(ws, reporter)) return kFailed;
+    reporter.Progress(kLoading, 0, 0);
     try {
         LoadDatabase(ws.database, ws.messages, ws.model);
     } catch (const Failure& failure) {
@@ -49,9 +56,9 @@ int RunPlan(const PlanOptions& options) {
     const Plan plan = PredictRun(ws, overlay, real, *selection, messages);
     reporter.WipeProgress();
     if (options.json)
-        std::cout << PlanJson(plan).dump(2) << '\n';
+        PrintJson(std::cout, PlanJson(plan));
     else
-        PrintPlan(std::cout, plan, options.everyFile);
+        PrintPlan(std::cout, plan, options.everyFile, LineWidth(STDOUT_FILENO));
     NoteEarlierRuns(ws, reporter);
     return plan.stopsWith ? kFailed : kSuccess;
 }

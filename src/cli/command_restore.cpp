@@ -6,7 +6,9 @@
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
+#include "cli/json_output.h"
 #include "db/failure.h"
+#include "db/printable_text.h"
 #include "files/backup.h"
 #include "files/run_history.h"
 #include "platform/posix_file_system.h"
@@ -17,7 +19,17 @@ namespace {
 struct RestoreOptions {
     std::string folder = ".";
     std::optional<int> before;
+    bool json = false;
 };
+
+void PrintRestoreJson(const Workspace& ws, const std::string& backupPath, const RestoreOptions& options,
+                      bool backupFound, std::size_t files) {
+    PrintJson(std::cout, {{"database", Printable(ws.database.path().string())},
+                          {"backup", backupPath},
+                          {"backupFound", backupFound},
+                          {"before", options.before ? nlohmann::json(*options.before) : nlohmann::json(nullptr)},
+                          {"restored", files}});
+}
 
 // The database is not loaded, and units.dir need not be there: a folder whose
 // directory files are broken or gone must still be restorable from its backup.
@@ -26,12 +38,17 @@ int RunRestore(const RestoreOptions& options) {
     StderrReporter reporter;
     Workspace ws(fs, reporter, options.folder);
     const Backup backup = ws.backup();
-    const std::string backupPath = (ws.database.path() / backup.BackupDir).string();
+    const std::string backupPath = Printable((ws.database.path() / backup.BackupDir).string());
     if (!fs.FolderExists(ws.database.Root())) {
+        reporter.ShowMessage("There is no folder " + Printable(ws.database.path().string()) + ".");
         reporter.ShowFailure("Database not found!");
         return kFailed;
     }
     if (!fs.FolderExists(backup.Folder())) {
+        if (options.json) {
+            PrintRestoreJson(ws, backupPath, options, false, 0);
+            return kSuccess;
+        }
         std::cout << "Nothing to restore: there is no backup folder " << backupPath << ".\n";
         return kSuccess;
     }
@@ -42,7 +59,9 @@ int RunRestore(const RestoreOptions& options) {
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
-    if (options.before)
+    if (options.json)
+        PrintRestoreJson(ws, backupPath, options, true, files);
+    else if (options.before)
         std::cout << "Restored the database folder to its state before run " << *options.before << " from "
                   << backupPath << ": " << files << " files copied back.\n";
     else
@@ -62,6 +81,7 @@ void AddRestoreCommand(CLI::App& tool, int& exitStatus) {
                         "that run and every later one")
         ->option_text("ID")
         ->check(CLI::PositiveNumber);
+    command->add_flag("--json", options->json, "Print a JSON object");
     command->callback([options, &exitStatus] { exitStatus = RunRestore(*options); });
 }
 

@@ -13,5 +13,6 @@ void AddDeleteCommand(CLI::App& tool, int& exitStatus);
 void AddRestoreCommand(CLI::App& tool, int& exitStatus);
 void AddHistoryCommand(CLI::App& tool, int& exitStatus);
 void AddMakeSampleCommand(CLI::App& tool, int& exitStatus);
+void AddHelpCommand(CLI::App& tool, int& exitStatus);
 
 }  // namespace vardeck::cli

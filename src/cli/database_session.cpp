@@ -3,23 +3,39 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/names.h"
+#include "db/printable_text.h"
 #include "files/run_history.h"
 
 namespace vardeck::cli {
 
+namespace {
+
+constexpr const char* kDatabaseHelp = "The database folder (the one holding units.dir)";
+
+}  // namespace
+
+void AddDatabaseOptionBeforeCommand(CLI::App& tool) {
+    tool.add_option("--db", kDatabaseHelp)->option_text("DIR");
+}
+
 void AddDatabaseOption(CLI::App& command, std::string& folder) {
-    command.add_option("--db", folder, "The database folder (the one holding units.dir)")
-        ->option_text("DIR")
-        ->capture_default_str();
+    command.add_option("--db", folder, kDatabaseHelp)->option_text("DIR")->capture_default_str();
+    // Runs when the command's word is met, so a --db after it still wins.
+    command.preparse_callback([&command, &folder](std::size_t) {
+        const CLI::Option* before = command.get_parent() ? command.get_parent()->get_option_no_throw("--db") : nullptr;
+        if (before && before->count() > 0) folder = before->as<std::string>();
+    });
 }
 
 bool DatabaseFound(Workspace& ws, StderrReporter& reporter) {
     if (ws.fs().FileExists(names::UnitsDir(ws.database))) return true;
+    reporter.ShowMessage("There is no units.dir in " + Printable(ws.database.path().string()) + ".");
     reporter.ShowMessage("Database not found!");
     return false;
 }
 
 bool LoadOrReport(Workspace& ws, StderrReporter& reporter) {
+    reporter.Progress(kLoading, 0, 0);
     try {
         LoadDatabase(ws.database, ws.messages, ws.model);
         return true;

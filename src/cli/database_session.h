@@ -9,12 +9,20 @@
 
 namespace vardeck::cli {
 
-// The --db option of every command that works on a database folder.
+// The --db option of the tool itself, so that `--db DIR` may come before the
+// command as well as after it.
+void AddDatabaseOptionBeforeCommand(CLI::App& tool);
+
+// The --db option of every command that works on a database folder; when the
+// command has none of its own, the one before the command counts.
 void AddDatabaseOption(CLI::App& command, std::string& folder);
 
 // The folder holds units.dir (in any letter case). Otherwise the command
-// shows "Database not found!".
+// names the folder, then shows "Database not found!" as its last line.
 bool DatabaseFound(Workspace& ws, StderrReporter& reporter);
+
+// The progress stage of the load.
+constexpr const char* kLoading = "Loading the database";
 
 // LoadDatabase; a failure is shown as the window's error box words it.
 bool LoadOrReport(Workspace& ws, StderrReporter& reporter);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "cli/consistency_check.h"
+#include "cli/plan_progress.h"
 #include "db/printable_text.h"
 #include "cli/run_footprint.h"
 #include "cli/run_summary.h"
@@ -146,6 +147,17 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
             if (footprint->Meets(problem)) plan.otherProblems.push_back(std::move(problem));
     }
     return plan;
+}
+
+Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
+                       ProgressSink& progress) {
+    OverlayFileSystem overlay(real);
+    CollectedMessages messages;
+    Workspace ws(overlay, messages, loaded.database.path());
+    ws.model = loaded.model;
+    PlanProgress shown(progress);
+    ws.progress = loaded.progress ? &shown : nullptr;
+    return PredictRun(ws, overlay, real, selection, messages);
 }
 
 }  // namespace vardeck::cli

@@ -50,4 +50,9 @@ struct Plan {
 Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
                 const CollectedMessages& messages);
 
+// The same for a workspace loaded from the real folder, which stays as it is:
+// the prediction works on a copy of its model. Progress goes to `progress`.
+Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
+                       ProgressSink& progress);
+
 }  // namespace vardeck::cli

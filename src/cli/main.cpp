@@ -1,9 +1,13 @@
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_names.h"
 #include "cli/commands.h"
+#include "cli/database_session.h"
 #include "cli/exit_status.h"
 #include "db/printable_text.h"
 
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
     tool.name("vardeck-delete-cli");
     tool.set_version_flag("--version", "vardeck-delete-cli " VARDECK_VERSION);
     tool.require_subcommand(1);
+    AddDatabaseOptionBeforeCommand(tool);
 
     int exitStatus = kSuccess;
     AddListCommand(tool, exitStatus);
@@ -29,7 +34,13 @@ int main(int argc, char** argv) {
     AddRestoreCommand(tool, exitStatus);
     AddHistoryCommand(tool, exitStatus);
     AddMakeSampleCommand(tool, exitStatus);
+    AddHelpCommand(tool, exitStatus);
 
+    // CLI11 would call a word that names no command an unexpected argument.
+    if (const auto unknown = UnknownCommand(tool, std::vector<std::string>(argv + 1, argv + argc))) {
+        ShowUnknownCommand(tool, *unknown);
+        return kUsage;
+    }
     try {
         tool.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

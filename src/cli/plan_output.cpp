@@ -4,22 +4,14 @@
 #include <vector>
 
 #include "db/printable_text.h"
+#include "cli/json_output.h"
 #include "cli/problem_output.h"
 
 namespace vardeck::cli {
 namespace {
 
-constexpr std::size_t kLineWidth = 100;
-
-template <typename Items>
-std::vector<std::string> Printables(const Items& items) {
-    std::vector<std::string> texts;
-    for (const auto& item : items) texts.push_back(Printable(item));
-    return texts;
-}
-
 // "Label (3): a, b, c", wrapped with the items indented; "Label: none".
-void PrintItems(std::ostream& out, const std::string& label, const std::vector<std::string>& items) {
+void PrintItems(std::ostream& out, std::size_t width, const std::string& label, const std::vector<std::string>& items) {
     if (items.empty()) {
         out << label << ": none\n";
         return;
@@ -28,7 +20,7 @@ void PrintItems(std::ostream& out, const std::string& label, const std::vector<s
     std::size_t onLine = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string item = " " + items[i] + (i + 1 < items.size() ? "," : "");
-        if (onLine > 0 && line.size() + item.size() > kLineWidth) {
+        if (onLine > 0 && line.size() + item.size() > width) {
             out << line << '\n';
             line = "   ";
             onLine = 0;
@@ -55,27 +47,27 @@ std::vector<std::string> NumberTexts(const std::vector<int>& numbers) {
 
 }  // namespace
 
-void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile) {
+void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t width) {
     out << "Deleting " << plan.units.Count() << (plan.units.Count() == 1 ? " unit" : " units") << " from "
         << Printable(plan.database) << " would:\n";
-    PrintItems(out, "delete the units", Printables(plan.units));
-    PrintItems(out, "with their detectors", Printables(plan.detectors));
-    PrintItems(out, "and their links", Printables(plan.links));
-    PrintItems(out, "take them out of the sections", Printables(plan.touchedSections));
-    PrintItems(out, "remove the emptied sections", Printables(plan.removedSections));
-    PrintItems(out, "rewrite the configuration lists", Printables(plan.listsRewritten));
-    PrintItems(out, "delete the configuration lists", Printables(plan.listsDeleted));
-    PrintItems(out, "drop the history records", HistoryTexts(plan));
-    PrintItems(out, "clear the time-of-day slots", NumberTexts(plan.clearedSlots));
-    PrintItems(out, "delete the route files", Printables(plan.routeFilesDeleted));
+    PrintItems(out, width, "delete the units", Printables(plan.units));
+    PrintItems(out, width, "with their detectors", Printables(plan.detectors));
+    PrintItems(out, width, "and their links", Printables(plan.links));
+    PrintItems(out, width, "take them out of the sections", Printables(plan.touchedSections));
+    PrintItems(out, width, "remove the emptied sections", Printables(plan.removedSections));
+    PrintItems(out, width, "rewrite the configuration lists", Printables(plan.listsRewritten));
+    PrintItems(out, width, "delete the configuration lists", Printables(plan.listsDeleted));
+    PrintItems(out, width, "drop the history records", HistoryTexts(plan));
+    PrintItems(out, width, "clear the time-of-day slots", NumberTexts(plan.clearedSlots));
+    PrintItems(out, width, "delete the route files", Printables(plan.routeFilesDeleted));
     if (everyFile) {
-        PrintItems(out, "copy into the backup", Printables(plan.backupCopies));
-        PrintItems(out, "delete the files", Printables(plan.filesDeleted));
+        PrintItems(out, width, "copy into the backup", Printables(plan.backupCopies));
+        PrintItems(out, width, "delete the files", Printables(plan.filesDeleted));
     } else {
         out << "copy " << plan.backupCopies.size() << " files into the backup and delete " << plan.filesDeleted.size()
             << " files (--files names them)\n";
     }
-    PrintItems(out, "rewrite the files", Printables(plan.filesWritten));
+    PrintItems(out, width, "rewrite the files", Printables(plan.filesWritten));
     for (const auto& message : plan.messages) out << "and show the message: " << Printable(message) << '\n';
     if (!plan.stopsWith) {
         out << "and complete.\n";

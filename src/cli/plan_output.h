@@ -10,7 +10,8 @@ namespace vardeck::cli {
 
 // Every unit, detector, link, section, list, record, slot and route file by
 // name; the files copied and deleted by count only, unless `everyFile`.
-void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile);
+// Lines are wrapped at `width`.
+void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t width);
 nlohmann::json PlanJson(const Plan& plan);
 
 }  // namespace vardeck::cli

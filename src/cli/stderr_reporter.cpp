@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "cli/progress_text.h"
 #include "db/printable_text.h"
 
 namespace vardeck::cli {
@@ -13,9 +15,16 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-StderrReporter::StderrReporter() : StderrReporter(isatty(STDERR_FILENO) == 1) {}
+ProgressStyle StderrProgressStyle() {
+    if (isatty(STDERR_FILENO) != 1) return ProgressStyle::None;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return ProgressStyle::Plain;
+    return ProgressStyle::Redrawn;
+}
 
-StderrReporter::StderrReporter(bool showProgress) : showProgress_(showProgress) {}
+StderrReporter::StderrReporter() : StderrReporter(StderrProgressStyle()) {}
+
+StderrReporter::StderrReporter(ProgressStyle style) : style_(style) {}
 
 StderrReporter::~StderrReporter() { WipeProgress(); }
 
@@ -29,19 +38,30 @@ void StderrReporter::ShowMessage(const std::string& text) {
 void StderrReporter::ShowFailure(std::string_view text) { ShowMessage(ErrorBoxText(text)); }
 
 void StderrReporter::Progress(std::string_view stage, std::size_t done, std::size_t total) {
-    if (!showProgress_) return;
+    if (style_ == ProgressStyle::None) return;
     const auto now = std::chrono::steady_clock::now();
-    const bool newStage = stage != lastStage_;
+    const bool newStage = stage != stage_;
+    if (newStage) {
+        stage_ = stage;
+        stageStarted_ = now;
+    }
+    if (style_ == ProgressStyle::Plain) {
+        // A line a stage: a terminal that cannot redraw shows no counter.
+        if (!newStage) return;
+        const std::string line = ProgressText(stage, 0, 0, {}) + (total > 0 ? " (" + std::to_string(total) + ")" : "");
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        return;
+    }
     if (!newStage && done != total && now - lastDrawn_ < kRedrawInterval) return;
-    lastStage_ = stage;
     lastDrawn_ = now;
-    std::fprintf(stderr, "\r\033[K%s %zu/%zu", Printable(stage).c_str(), done, total);
+    std::fprintf(stderr, "\r\033[K%s", ProgressText(stage, done, total, now - stageStarted_).c_str());
     std::fflush(stderr);
     progressShown_ = true;
 }
 
 void StderrReporter::Attach(Workspace& ws) {
-    if (showProgress_) ws.progress = this;
+    if (ShowsProgress()) ws.progress = this;
 }
 
 void StderrReporter::WipeProgress() {

@@ -10,13 +10,22 @@
 
 namespace vardeck::cli {
 
-// The tool's stderr: plain messages one line each, verbatim, and a progress
-// line that is drawn only when stderr is a terminal and is wiped before
-// anything else is written.
+// How progress is shown on stderr.
+enum class ProgressStyle {
+    None,     // stderr is no terminal
+    Plain,    // a terminal that cannot redraw a line (TERM dumb or unset): a line a stage
+    Redrawn,  // one line, redrawn in place and wiped before anything else is written
+};
+
+// The style for this process's stderr and TERM.
+ProgressStyle StderrProgressStyle();
+
+// The tool's stderr: plain messages one line each, verbatim, and progress in
+// the style the terminal allows.
 class StderrReporter : public MessageSink, public ProgressSink {
 public:
-    StderrReporter();  // progress only when stderr is a terminal
-    explicit StderrReporter(bool showProgress);
+    StderrReporter();
+    explicit StderrReporter(ProgressStyle style);
     ~StderrReporter() override;
     StderrReporter(const StderrReporter&) = delete;
     StderrReporter& operator=(const StderrReporter&) = delete;
@@ -30,15 +39,17 @@ public:
 
     // Hooks the progress line into the workspace when it is wanted.
     void Attach(Workspace& ws);
+    bool ShowsProgress() const { return style_ != ProgressStyle::None; }
 
     // Wipes the progress line, before the command writes its result to the
     // same terminal.
     void WipeProgress();
 
 private:
-    bool showProgress_;
+    ProgressStyle style_;
     bool progressShown_ = false;
-    std::string lastStage_;
+    std::string stage_;
+    std::chrono::steady_clock::time_point stageStarted_{};
     std::chrono::steady_clock::time_point lastDrawn_{};
 };
 

@@ -18,6 +18,8 @@ void ThrowIfFailed(const IoStatus& status) {
 void SecureBackup(const Workspace& ws) { ThrowIfFailed(ws.fs().Sync(ws.backup().Folder())); }
 
 void SecureBackup(const Workspace& ws, CopyBatch& batch) {
+    // The flush of thousands of copies takes a while; a stage without a count (total 0).
+    if (ws.progress) ws.progress->Progress("Saving the backup to disk", 0, 0);
     ThrowIfFailed(batch.Finish());
     if (ws.history) ws.history->KeepPending();
     SecureBackup(ws);

@@ -166,7 +166,7 @@ TEST(List, UnitsInServiceInTheWindowsOrder) {
     const ToolRun text = RunTool({"list"}, folder.data());
     EXPECT_EQ(text.exitStatus, 0) << text.err;
     EXPECT_EQ(text.out, "12\\x00\\x00\nA001\na001\nb002\n");
-    EXPECT_EQ(RunTool({"list", "--json"}, folder.data()).Json(),
+    EXPECT_EQ(RunTool({"list", "--json"}, folder.data()).Json()["units"],
               nlohmann::json::array({"12\\x00\\x00", "A001", "a001", "b002"}));
 
     // A code with bytes that cannot be typed is passed back as list shows it.

@@ -38,7 +38,7 @@ std::vector<std::int32_t> NumbersOf(const std::filesystem::path& listFile) {
 std::vector<std::string> ListedUnits(const std::filesystem::path& data) {
     const ToolRun run = RunTool({"list", "--json", "--db", data.string()});
     if (run.exitStatus != 0) throw std::runtime_error("list failed: " + run.err);
-    return run.Json().get<std::vector<std::string>>();
+    return run.Json()["units"].get<std::vector<std::string>>();
 }
 
 std::set<std::string> FoldedKeys(const TreeSnapshot& snapshot) {

@@ -41,7 +41,8 @@ TEST(DeleteContract, ExitStatusesAndStreams) {
         {"part of a code", {"12"}, 2, {"No unit in service has the code 12"}, false},
         {"a unit out of service", {"0012", "0099"}, 2, {"No unit in service has the code 0099"}, false},
         {"no code", {}, 2, {}, false},
-        {"an unknown option", {"--force", "0012"}, 2, {}, false},
+        {"an unknown option", {"--frobnicate", "0012"}, 2, {}, false},
+        {"not asked when stdin is no terminal, nor with --yes", {"--yes", "0012"}, 0, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,7 +78,8 @@ TEST(DeleteContract, TheDatabaseFolderDefaultsToTheWorkingFolder) {
 
     const ToolRun elsewhere = RunTool({"delete", "0012"}, folder.root());
     EXPECT_EQ(elsewhere.exitStatus, 1);
-    EXPECT_EQ(elsewhere.ErrLines(), std::vector<std::string>{"Database not found!"});
+    EXPECT_EQ(elsewhere.ErrLines(), (std::vector<std::string>{
+                                        "There is no units.dir in " + folder.root().string() + ".", "Database not found!"}));
 }
 
 // A failure ends the command with its text as the last stderr line, a full
@@ -112,15 +114,30 @@ TEST(DeleteContract, FailuresAndMessagesOnStderr) {
         ScratchFolder folder;
         SmallDatabase(folder);
         c.breakIt(folder);
-        const ToolRun plan = RunTool({"plan", "--db", folder.data().string(), "AB01"});
-        const ToolRun run = RunTool({"delete", "--db", folder.data().string(), "AB01"});
+        const std::string data = folder.data().string();
+        const TreeSnapshot before = Snapshot(folder.root());
+        const ToolRun plan = RunTool({"plan", "--db", data, "AB01"});
+        const ToolRun run = RunTool({"delete", "--db", data, "AB01"});
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.ErrLines(), c.stderrLines);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(plan.exitStatus, 1);
+        EXPECT_EQ(Snapshot(folder.root()), before);
         if (c.failsLoading) {
+            EXPECT_EQ(run.ErrLines(), c.stderrLines);
             EXPECT_EQ(plan.ErrLines(), c.stderrLines);
+            continue;
         }
+        // Predicted to stop half-way: refused, unless forced; then the line
+        // before the failure says how to undo what it changed.
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_EQ(run.ErrLines().back(), c.stderrLines.back()) << run.err;
+        EXPECT_NE(run.err.find("Nothing was changed"), std::string::npos) << run.err;
+        const ToolRun forced = RunTool({"delete", "--force", "--db", data, "AB01"});
+        EXPECT_EQ(forced.exitStatus, 1);
+        std::vector<std::string> lines = c.stderrLines;
+        lines.insert(lines.end() - 1, "To undo what it changed: vardeck-delete-cli restore --db " + data);
+        EXPECT_EQ(forced.ErrLines(), lines);
+        EXPECT_NE(Snapshot(folder.root()), before);
     }
 }
 
@@ -166,7 +183,8 @@ TEST(RestoreContract, ExitStatusesAndStreams) {
 
     const ToolRun notFound = RunTool({"restore", "--db", (empty.root() / "elsewhere").string()});
     EXPECT_EQ(notFound.exitStatus, 1);
-    EXPECT_EQ(notFound.ErrLines(), std::vector<std::string>{"Database not found!"});
+    EXPECT_EQ(notFound.ErrLines(), (std::vector<std::string>{"There is no folder " + (empty.root() / "elsewhere").string() + ".",
+                                                            "Database not found!"}));
 }
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {

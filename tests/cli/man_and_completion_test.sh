@@ -122,6 +122,8 @@ cases=(
   "delete --db $scratch/nowhere |"
   "make-sample --units |"
   "frobnicate --|"
+  "--db $db pl|plan"
+  "help d|delete"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*} expected=${case#*|}

@@ -62,14 +62,18 @@ json ExpectPlanMatchesDelete(const SampleCase& sample, const std::vector<std::st
     const TreeSnapshot before = Snapshot(sample.folder.root());
     const ToolRun plan = RunTool(Arguments({"plan", "--json"}, sample, codes));
     EXPECT_EQ(Differences(before, Snapshot(sample.folder.root())), std::vector<std::string>{}) << "plan changed it";
-    const ToolRun run = RunTool(Arguments({"delete"}, sample, codes));
+    // Forced: a run predicted to stop half-way is otherwise refused.
+    const ToolRun run = RunTool(Arguments({"delete", "--force"}, sample, codes));
     const TreeSnapshot after = Snapshot(sample.folder.root());
 
     EXPECT_EQ(plan.exitStatus, run.exitStatus) << plan.err << run.err;
     const json predicted = plan.Json();
 
     std::vector<std::string> stderrLines = predicted["messages"].get<std::vector<std::string>>();
-    if (!predicted["completes"].get<bool>()) stderrLines.push_back(predicted["stopsWith"].get<std::string>());
+    if (!predicted["completes"].get<bool>()) {
+        stderrLines.push_back("To undo what it changed: vardeck-delete-cli restore --db " + sample.data().string());
+        stderrLines.push_back(predicted["stopsWith"].get<std::string>());
+    }
     EXPECT_EQ(run.ErrLines(), stderrLines);
     EXPECT_EQ(run.out.empty(), !predicted["completes"].get<bool>());
 

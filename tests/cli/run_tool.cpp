@@ -1,17 +1,27 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/program_output.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace vardeck::test {
+
+namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (auto& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
 
 std::vector<std::string> ToolRun::ErrLines() const { return LinesOf(err); }
 
@@ -30,9 +40,7 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
 
     std::vector<std::string> command{VARDECK_CLI_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : command) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Argv(command);
 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("cannot start the tool");
@@ -54,6 +62,40 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
     run.out = ReadOutput(outPath);
     run.err = ReadOutput(errPath);
     std::filesystem::remove_all(outputs);
+    return run;
+}
+
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
+                          const Terminal& terminal) {
+    std::vector<std::string> command{VARDECK_CLI_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = Argv(command);
+
+    int master = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = terminal.columns;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) throw std::runtime_error("cannot start the tool on a pseudo-terminal");
+    if (child == 0) {
+        if (terminal.term.empty())
+            unsetenv("TERM");
+        else
+            setenv("TERM", terminal.term.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // The terminal keeps the typed line until the tool reads it.
+    if (!typed.empty() && write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+        throw std::runtime_error("cannot type on the pseudo-terminal");
+    ToolRun run;
+    char buffer[4096];
+    // Reading fails (EIO) once the tool has ended and closed the terminal.
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 

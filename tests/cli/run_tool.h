@@ -27,4 +27,15 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem
 ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& arguments,
                   const std::filesystem::path& workingFolder = {});
 
+// The same on a pseudo-terminal, as someone at a terminal runs it: stdin,
+// stdout and stderr are the terminal; `typed` is typed in at the start. `out`
+// is everything the terminal showed (the typed text echoed, lines ending in
+// "\r\n"); `err` stays empty.
+struct Terminal {
+    std::string term = "xterm";  // the TERM it runs with; empty: none
+    unsigned short columns = 80;
+};
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
+                          const Terminal& terminal = {});
+
 }  // namespace vardeck::test

@@ -1,0 +1,29 @@
+#include "cli/progress_text.h"
+
+#include "db/printable_text.h"
+
+namespace vardeck::cli {
+namespace {
+
+// Before this, a guess from the first few items swings too much to show.
+constexpr auto kGuessAfter = std::chrono::seconds(2);
+
+std::string TimeLeft(std::chrono::steady_clock::duration elapsed, std::size_t done, std::size_t total) {
+    const double seconds = std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) /
+                           static_cast<double>(done);
+    if (seconds < 90) return "about " + std::to_string(static_cast<long>(seconds + 0.5)) + " s left";
+    return "about " + std::to_string(static_cast<long>(seconds / 60 + 0.5)) + " min left";
+}
+
+}  // namespace
+
+std::string ProgressText(std::string_view stage, std::size_t done, std::size_t total,
+                         std::chrono::steady_clock::duration elapsed) {
+    std::string text = Printable(stage);
+    if (total == 0) return text;
+    text += " " + std::to_string(done) + "/" + std::to_string(total) + " (" + std::to_string(done * 100 / total) + "%";
+    if (done > 0 && done < total && elapsed >= kGuessAfter) text += ", " + TimeLeft(elapsed, done, total);
+    return text + ")";
+}
+
+}  // namespace vardeck::cli

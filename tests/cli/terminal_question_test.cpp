@@ -1,0 +1,95 @@
+// `delete` at a terminal: the plan's summary and a question first; a run the
+// plan predicts to stop half-way is refused before anything changes.
+
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+#include "run_tool.h"
+#include "support/bytes.h"
+
+namespace vardeck::test {
+namespace {
+
+// Unit 0012 owns detector 12; section 0001 holds 0012 alone, so deleting it
+// removes the section, which needs the route folder beside the database.
+void OneSection(const ScratchFolder& folder) {
+    DatabaseBuilder(folder.data())
+        .units({{"0012", "0001"}, {"AB01", "0001"}})
+        .structs({"0012", "AB01"})
+        .dets({12})
+        .detector(12, "0012")
+        .links({})
+        .section("0001", {"0012"})
+        .numberList("scp00001.val", {100});
+    std::filesystem::create_directories(folder.divr());
+}
+
+TEST(DeleteAtATerminal, AsksAfterThePlansSummary) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string typed;
+        int exitStatus;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"yes", {}, "y\n", 0, true},
+        {"YES in capitals", {}, "YES\n", 0, true},
+        {"no", {}, "n\n", 1, true},
+        {"just Enter", {}, "\n", 1, true},
+        {"--yes", {"--yes"}, "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        OneSection(folder);
+        const TreeSnapshot before = Snapshot(folder.root());
+        std::vector<std::string> arguments{"delete", "--db", folder.data().string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("0012");
+
+        const ToolRun run = RunToolOnTerminal(arguments, c.typed);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.out;
+        const bool asked = run.out.find("Delete 1 unit? [y/N]") != std::string::npos;
+        EXPECT_EQ(asked, c.asked) << run.out;
+        EXPECT_EQ(run.out.find("Deleting 1 unit from ") != std::string::npos, c.asked) << run.out;
+        EXPECT_EQ(run.out.find("remove the emptied sections (1): 0001") != std::string::npos, c.asked) << run.out;
+        EXPECT_EQ(run.out.find("Deleted 1 unit,") != std::string::npos, c.exitStatus == 0) << run.out;
+        EXPECT_EQ(Snapshot(folder.root()) != before, c.exitStatus == 0);
+        if (c.exitStatus != 0) {
+            EXPECT_NE(run.out.find("Nothing was deleted."), std::string::npos) << run.out;
+        }
+    }
+}
+
+TEST(DeleteAtATerminal, ARunPredictedToStopHalfWayIsRefusedUnlessForced) {
+    ScratchFolder folder;
+    OneSection(folder);
+    std::filesystem::remove(folder.divr());
+    const TreeSnapshot before = Snapshot(folder.root());
+    const std::string data = folder.data().string();
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"delete", "--db", data, "0012"}, {"delete", "--yes", "--db", data, "0012"}}) {
+        const ToolRun refused = RunToolOnTerminal(arguments, "y\n");
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_EQ(refused.out.find("[y/N]"), std::string::npos) << refused.out;
+        EXPECT_NE(refused.out.find("Nothing was changed: the run would stop half-way"), std::string::npos)
+            << refused.out;
+        EXPECT_NE(refused.out.find("../divr"), std::string::npos) << refused.out;
+        EXPECT_EQ(Snapshot(folder.root()), before);
+    }
+
+    // Forced, it is still asked, and says how to undo what it did when it stops.
+    const ToolRun forced = RunToolOnTerminal({"delete", "--force", "--db", data, "0012"}, "y\n");
+    EXPECT_EQ(forced.exitStatus, 1);
+    EXPECT_NE(forced.out.find("and then stop half-way, with: "), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find("Delete 1 unit? [y/N]"), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find("To undo what it changed: vardeck-delete-cli restore --db " + data + "\r\n"),
+              std::string::npos)
+        << forced.out;
+    EXPECT_NE(Snapshot(folder.root()), before);
+}
+
+}  // namespace
+}  // namespace vardeck::test
