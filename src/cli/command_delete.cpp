@@ -66,7 +66,9 @@ int RunDelete(const DeleteOptions& options) {
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
 
-    const bool ask = !options.yes && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    const bool atTerminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    const bool ask = atTerminal && !options.yes;
+    if (atTerminal) NoteEarlierRuns(ws, reporter);
     if (ask || !options.force) {
         const Plan plan = PredictFromLoaded(ws, fs, *selection, reporter);
         if (plan.stopsWith && !options.force) {
@@ -76,7 +78,6 @@ int RunDelete(const DeleteOptions& options) {
         if (ask) {
             reporter.WipeProgress();
             PrintPlan(std::cerr, plan, false, LineWidth(STDERR_FILENO));
-            NoteEarlierRuns(ws, reporter);
             if (!AskToDelete(std::cin, std::cerr, selection->Count())) {
                 reporter.ShowMessage("Nothing was deleted.");
                 return kFailed;
