@@ -39,7 +39,6 @@ struct DeleteOptions {
 void ShowRefusal(const Plan& plan, StderrReporter& reporter) {
     if (!plan.otherProblems.empty()) {
         reporter.ShowMessage("What in the folder can stop this run (it stops at the first it meets):");
-        reporter.WipeProgress();
         PrintProblems(std::cerr, plan.otherProblems);
     }
     reporter.ShowMessage("Nothing was changed: the run would stop half-way (`vardeck-delete-cli plan` shows it all; "
