@@ -39,7 +39,6 @@ struct DeleteOptions {
 void ShowRefusal(const Plan& plan, StderrReporter& reporter) {
     if (!plan.otherProblems.empty()) {
         reporter.ShowMessage("What in the folder can stop this run (it stops at the first it meets):");
-        reporter.WipeProgress();
         PrintProblems(std::cerr, plan.otherProblems);
     }
     reporter.ShowMessage("Nothing was changed: the run would stop half-way (`vardeck-delete-cli plan` shows it all; "
@@ -66,7 +65,9 @@ int RunDelete(const DeleteOptions& options) {
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
 
-    const bool ask = !options.yes && isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    const bool atTerminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    const bool ask = atTerminal && !options.yes;
+    if (atTerminal) NoteEarlierRuns(ws, reporter);
     if (ask || !options.force) {
         const Plan plan = PredictFromLoaded(ws, fs, *selection, reporter);
         if (plan.stopsWith && !options.force) {
@@ -76,7 +77,6 @@ int RunDelete(const DeleteOptions& options) {
         if (ask) {
             reporter.WipeProgress();
             PrintPlan(std::cerr, plan, false, LineWidth(STDERR_FILENO));
-            NoteEarlierRuns(ws, reporter);
             if (!AskToDelete(std::cin, std::cerr, selection->Count())) {
                 reporter.ShowMessage("Nothing was deleted.");
                 return kFailed;

@@ -165,8 +165,7 @@ TEST_F(RunDeletionTest, ReportsHowFarTheLongLoopsHaveGot) {
     EXPECT_EQ(progress.reports,
               (std::vector<std::string>{"Backing up 0/5", "Backing up 1/5", "Backing up 2/5", "Backing up 3/5",
                                         "Backing up 4/5", "Backing up 5/5", "Saving the backup to disk 0/0",
-                                        "Deleting 0/4", "Deleting 1/4",
-                                        "Deleting 2/4", "Deleting 3/4", "Deleting 4/4", "Cleaning up sections 0/1",
+                                        "Deleting 0/4", "Deleting 1/4", "Deleting 2/4", "Deleting 3/4", "Deleting 4/4", "Cleaning up sections 0/1",
                                         "Cleaning up sections 1/1"}));
 }
 
