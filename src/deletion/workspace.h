@@ -18,6 +18,8 @@ namespace vardeck {
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
+    // `done` of `total` steps of the stage; a total of 0 is a stage without a
+    // count (the flush of the backup), told once as it starts.
     virtual void Progress(std::string_view stage, std::size_t done, std::size_t total) = 0;
 };
 
