@@ -21,9 +21,16 @@ std::string ProgressText(std::string_view stage, std::size_t done, std::size_t t
                          std::chrono::steady_clock::duration elapsed) {
     std::string text = Printable(stage);
     if (total == 0) return text;
-    text += " " + std::to_string(done) + "/" + std::to_string(total) + " (" + std::to_string(done * 100 / total) + "%";
-    if (done > 0 && done < total && elapsed >= kGuessAfter) text += ", " + TimeLeft(elapsed, done, total);
-    return text + ")";
+    // Appended piece by piece: g++ 12 at -O3 takes `" " + std::to_string(...)` for an overlapping copy (-Wrestrict).
+    for (const std::string& piece : {std::string(" "), std::to_string(done), std::string("/"), std::to_string(total),
+                                     std::string(" ("), std::to_string(done * 100 / total), std::string("%")})
+        text += piece;
+    if (done > 0 && done < total && elapsed >= kGuessAfter) {
+        text += ", ";
+        text += TimeLeft(elapsed, done, total);
+    }
+    text += ")";
+    return text;
 }
 
 }  // namespace vardeck::cli
