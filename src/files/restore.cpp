@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "db/failure.h"
-#include "db/folder_search.h"
 #include "files/backup.h"
 #include "files/case_twins.h"
 #include "files/restore_folders.h"
@@ -11,9 +10,10 @@
 namespace vardeck {
 namespace {
 
-// Copies every ordinary file of one folder of copies over its namesake.
-void CopyFolderBack(FileSystem& fs, const FolderPath& from, const FolderPath& to, CopiedBack& done) {
-    for (const std::string& name : SearchFolder(fs, FileMask{from, NamePattern::Glob("*")})) {
+// Copies each named file of one folder of copies over its namesake.
+void CopyFolderBack(FileSystem& fs, const FolderPath& from, const std::vector<std::string>& names,
+                    const FolderPath& to, CopiedBack& done) {
+    for (const std::string& name : names) {
         const FilePath target = In(to, name);
         if (fs.CopyFile(In(from, name), target).outcome == CopyOutcome::Copied)
             ++done.files;
@@ -30,10 +30,10 @@ void CopyFolderBack(FileSystem& fs, const FolderPath& from, const FolderPath& to
 void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiedBack& done) {
     const FolderPath pairs[][2] = {{copies, db.Root()}, {copies.Sub("units"), db.Units()}, {copies.Sub("divr"), db.Routes()}};
     std::vector<std::string> unreadable;
+    std::vector<std::string> names[3];
     bool readable[3] = {};
     for (std::size_t i = 0; i < 3; ++i) {
-        std::vector<std::string> names;
-        const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names);
+        const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names[i]);
         readable[i] = listed.ok();
         if (readable[i])
             RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]);
@@ -41,7 +41,7 @@ void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies
             unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + std::strerror(listed.error) + ")");
     }
     for (std::size_t i = 0; i < 3; ++i)
-        if (readable[i]) CopyFolderBack(fs, pairs[i][0], pairs[i][1], done);
+        if (readable[i]) CopyFolderBack(fs, pairs[i][0], names[i], pairs[i][1], done);
     done.notRestored.insert(done.notRestored.end(), unreadable.begin(), unreadable.end());
 }
 
