@@ -19,6 +19,9 @@ public:
     DatabaseFolder(FileSystem& fs, const std::filesystem::path& path);
 
     FileSystem& fs() const { return *fs_; }
+    // Works through another file system from now on (one that stages the
+    // changes of a run over the one it had, say).
+    void UseFileSystem(FileSystem& fs) { fs_ = &fs; }
     const std::filesystem::path& path() const { return path_; }
     void MoveTo(const std::filesystem::path& path);
 

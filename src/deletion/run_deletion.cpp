@@ -8,6 +8,7 @@
 #include "deletion/deletion.h"
 #include "deletion/directory_rewrites.h"
 #include "deletion/progress_reporter.h"
+#include "deletion/staged_changes.h"
 #include "files/backup.h"
 #include "files/case_twins.h"
 #include "files/copied_files.h"
@@ -123,11 +124,8 @@ void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {
     }
 }
 
-// The run's own steps, once the backup folder and the run's record exist.
-void BackUpDeleteAndRewrite(const StringList& selection, Workspace& ws) {
+void RewriteAndCleanUp(const StringList& selection, Workspace& ws) {
     FileSystem& fs = ws.fs();
-    BackUpBeforeDeleting(selection, ws);
-    DeleteOwnFiles(selection, ws);
     LoadHistory(ws.database, ws.model);
 
     CleanupRun run;
@@ -141,6 +139,14 @@ void BackUpDeleteAndRewrite(const StringList& selection, Workspace& ws) {
     RewriteRecordDirectory(fs, names::StructDir(ws.database), ws.model.StructRecords, run.selected, kStructDirText,
                            ws.copies);
     UpdateSections(ws, run);
+}
+
+// The run's own steps, once the backup folder and the run's record exist.
+void BackUpDeleteAndRewrite(const StringList& selection, Workspace& ws) {
+    BackUpBeforeDeleting(selection, ws);
+    DeleteOwnFiles(selection, ws);
+    // Hundreds of rewrites and deletions share one flush.
+    WithChangesStaged(ws, [&] { RewriteAndCleanUp(selection, ws); });
 }
 
 // Points the workspace at the run's record of its copies while the run lasts.

@@ -25,14 +25,10 @@ std::optional<FileIdentity> CopiedFiles::Expected(const FilePath& file) const {
     return found->second;
 }
 
-namespace {
-
 std::string ChangedDuringRunText(const FilePath& file, const char* whatStopped) {
     return file.Display() + " changed during the run. Nothing after it was " + whatStopped +
            "; Restore brings back what was.";
 }
-
-}  // namespace
 
 bool DeleteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file) {
     if (!copies) return fs.DeleteFile(file);

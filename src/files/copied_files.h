@@ -42,6 +42,10 @@ private:
 // True when no file is left at the name.
 bool DeleteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file);
 
+// The text of the Failure that stops a run at a file that is not the one it
+// copied: `whatStopped` is what nothing after it was ("deleted", "changed").
+std::string ChangedDuringRunText(const FilePath& file, const char* whatStopped);
+
 // Replaces the file only while it is the one the run copied (or last wrote),
 // and remembers the new one. The same Failure when it is not; any other
 // failure is returned for the caller's own text.

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/failure.h"
@@ -10,15 +11,32 @@
 namespace vardeck {
 namespace {
 
-// Copies each named file of one folder of copies over its namesake.
-void CopyFolderBack(FileSystem& fs, const FolderPath& from, const std::vector<std::string>& names,
-                    const FolderPath& to, CopiedBack& done) {
+// One file to bring back, and whether its copy was made.
+struct Attempt {
+    std::string target;  // as the user reads it
+    bool copied = false;
+};
+
+// Copies each named file of one folder of copies over its namesake, in the batch.
+void CopyFolderBack(CopyBatch& batch, const FolderPath& from, const std::vector<std::string>& names,
+                    const FolderPath& to, std::vector<Attempt>& attempts) {
     for (const std::string& name : names) {
         const FilePath target = In(to, name);
-        if (fs.CopyFile(In(from, name), target).outcome == CopyOutcome::Copied)
+        attempts.push_back({target.Display(), batch.Copy(In(from, name), target).outcome == CopyOutcome::Copied});
+    }
+}
+
+// Names the copies of the batch after one flush, and counts what came back;
+// the files not brought back are named in the order they were tried.
+void FinishCopyingBack(CopyBatch& batch, const std::vector<Attempt>& attempts, CopiedBack& done) {
+    batch.Finish();  // a copy it could not name is among those it leaves out
+    std::unordered_set<std::string> leftOut;
+    for (const FilePath& target : batch.TakeLeftOut()) leftOut.insert(target.Display());
+    for (const Attempt& attempt : attempts) {
+        if (attempt.copied && !leftOut.count(attempt.target))
             ++done.files;
         else
-            done.notRestored.push_back(target.Display());
+            done.notRestored.push_back(attempt.target);
     }
 }
 
@@ -40,8 +58,12 @@ void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies
         else
             unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + std::strerror(listed.error) + ")");
     }
+    // Every file goes to a temporary first; one flush, then the renames in order.
+    const std::unique_ptr<CopyBatch> batch = fs.StartCopyBackBatch();
+    std::vector<Attempt> attempts;
     for (std::size_t i = 0; i < 3; ++i)
-        if (readable[i]) CopyFolderBack(fs, pairs[i][0], names[i], pairs[i][1], done);
+        if (readable[i]) CopyFolderBack(*batch, pairs[i][0], names[i], pairs[i][1], attempts);
+    FinishCopyingBack(*batch, attempts, done);
     done.notRestored.insert(done.notRestored.end(), unreadable.begin(), unreadable.end());
 }
 

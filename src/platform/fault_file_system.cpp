@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
@@ -51,6 +52,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
     static constexpr Fault finishCopies[] = {Fault::WriteError, Fault::RenameFails};
     static constexpr Fault link[] = {Fault::DiskFull, Fault::CopyFails};
     static constexpr Fault list[] = {Fault::ListFails};
+    static constexpr Fault makeWrite[] = {Fault::WriteError, Fault::RenameFails};
     switch (kind) {
         case CallKind::Open: return open;
         case CallKind::OpenShared: return openShared;
@@ -63,6 +65,9 @@ std::span<const Fault> FaultsFor(CallKind kind) {
         case CallKind::FinishCopies: return finishCopies;
         case CallKind::LinkFile: return link;
         case CallKind::List: return list;
+        case CallKind::MakeWrite: return makeWrite;
+        case CallKind::MakeDeletion: return remove;
+        case CallKind::FlushWrites:
         case CallKind::FileExists:
         case CallKind::FolderExists:
         case CallKind::ForgetListings:
@@ -90,6 +95,9 @@ const char* NameOf(CallKind kind) {
         case CallKind::FinishCopies: return "FinishCopies";
         case CallKind::ForgetListings: return "ForgetListings";
         case CallKind::RemoveLeftovers: return "RemoveLeftovers";
+        case CallKind::FlushWrites: return "FlushWrites";
+        case CallKind::MakeWrite: return "MakeWrite";
+        case CallKind::MakeDeletion: return "MakeDeletion";
     }
     return "?";
 }
@@ -243,28 +251,113 @@ CopyResult FaultFileSystem::CopyFile(const FilePath& source, const FilePath& tar
 
 class FaultCopyBatch : public CopyBatch {
 public:
-    FaultCopyBatch(FaultFileSystem& owner, std::unique_ptr<CopyBatch> inner)
-        : owner_(owner), inner_(std::move(inner)) {}
+    FaultCopyBatch(FaultFileSystem& owner, bool copyBack)
+        : owner_(owner), copyBack_(copyBack), inner_(StartInner()) {}
 
     CopyResult Copy(const FilePath& source, const FilePath& target) override {
-        return owner_.EnterCopy(source, target, [&] { return inner_->Copy(source, target); });
+        CopyResult result = owner_.EnterCopy(source, target, [&] { return inner_->Copy(source, target); });
+        if (result.outcome == CopyOutcome::Copied) made_.push_back(target);
+        return result;
     }
 
     IoStatus Finish() override {
+        std::vector<FilePath> made = std::exchange(made_, {});
         if (auto fault = owner_.Enter(CallKind::FinishCopies, "")) {
-            inner_ = owner_.inner_.StartCopyBatch();  // drops the copies made so far
+            const std::vector<FilePath> before = inner_->TakeLeftOut();
+            inner_ = StartInner();  // drops the copies made so far
+            leftOut_.insert(leftOut_.end(), before.begin(), before.end());
+            if (copyBack_) leftOut_.insert(leftOut_.end(), made.begin(), made.end());
             return {ErrorOf(*fault)};
         }
         return inner_->Finish();
     }
 
+    std::vector<FilePath> TakeLeftOut() override {
+        std::vector<FilePath> leftOut = std::exchange(leftOut_, {});
+        const std::vector<FilePath> inner = inner_->TakeLeftOut();
+        leftOut.insert(leftOut.end(), inner.begin(), inner.end());
+        return leftOut;
+    }
+
 private:
+    std::unique_ptr<CopyBatch> StartInner() {
+        return copyBack_ ? owner_.inner_.StartCopyBackBatch() : owner_.inner_.StartCopyBatch();
+    }
+
     FaultFileSystem& owner_;
+    bool copyBack_;
     std::unique_ptr<CopyBatch> inner_;
+    std::vector<FilePath> made_;     // since the last Finish
+    std::vector<FilePath> leftOut_;  // by a faulted Finish
 };
 
 std::unique_ptr<CopyBatch> FaultFileSystem::StartCopyBatch() {
-    return std::make_unique<FaultCopyBatch>(*this, inner_.StartCopyBatch());
+    return std::make_unique<FaultCopyBatch>(*this, /*copyBack=*/false);
+}
+
+std::unique_ptr<CopyBatch> FaultFileSystem::StartCopyBackBatch() {
+    return std::make_unique<FaultCopyBatch>(*this, /*copyBack=*/true);
+}
+
+class FaultWriteBatch : public WriteBatch {
+public:
+    FaultWriteBatch(FaultFileSystem& owner, std::unique_ptr<WriteBatch> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+
+    IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data,
+                   const std::optional<FileIdentity>* expected, FileIdentity* staged) override {
+        if (owner_.NextCallCrashes()) owner_.LeavePartialTemporary(file.folder, data);
+        if (auto fault = owner_.Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
+        return Staged(inner_->Write(file, data, expected, staged), file, CallKind::MakeWrite);
+    }
+
+    IoStatus Delete(const FilePath& file, const FileIdentity& expected) override {
+        if (auto fault = owner_.Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
+        return Staged(inner_->Delete(file, expected), file, CallKind::MakeDeletion);
+    }
+
+    void Flush() override {
+        owner_.Enter(CallKind::FlushWrites, {});
+        inner_->Flush();
+    }
+
+    IoStatus MakeNext() override {
+        const auto [kind, path] = TakeNext();
+        if (auto fault = owner_.Enter(kind, path)) {
+            inner_->SkipNext();
+            return {ErrorOf(*fault)};
+        }
+        return inner_->MakeNext();
+    }
+
+    void SkipNext() override {
+        TakeNext();
+        inner_->SkipNext();
+    }
+
+    bool Done() const override { return inner_->Done(); }
+
+private:
+    IoStatus Staged(const IoStatus& status, const FilePath& file, CallKind made) {
+        if (status.ok()) changes_.push_back({made, file.Display()});
+        return status;
+    }
+
+    std::pair<CallKind, std::string> TakeNext() {
+        std::pair<CallKind, std::string> next = std::move(changes_.front());
+        changes_.erase(changes_.begin());
+        return next;
+    }
+
+    FaultFileSystem& owner_;
+    std::unique_ptr<WriteBatch> inner_;
+    std::vector<std::pair<CallKind, std::string>> changes_;  // staged, not yet made: how each is recorded
+};
+
+std::unique_ptr<WriteBatch> FaultFileSystem::StartWriteBatch() {
+    std::unique_ptr<WriteBatch> inner = inner_.StartWriteBatch();
+    if (!inner) return nullptr;
+    return std::make_unique<FaultWriteBatch>(*this, std::move(inner));
 }
 
 bool FaultFileSystem::DeleteFile(const FilePath& file) {

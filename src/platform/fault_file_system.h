@@ -30,6 +30,9 @@ enum class CallKind {
     ForgetListings,
     RemoveLeftovers,
     Identify,
+    FlushWrites,   // WriteBatch::Flush
+    MakeWrite,     // WriteBatch::MakeNext of a write: its rename
+    MakeDeletion,  // WriteBatch::MakeNext of a deletion
 };
 
 enum class Fault {
@@ -37,7 +40,7 @@ enum class Fault {
     Locked,       // EWOULDBLOCK: another process holds the file
     ShortRead,    // the read returns fewer bytes than asked
     ReadError,    // EIO on a read
-    WriteError,   // EIO while writing (or syncing)
+    WriteError,   // EIO while writing (or syncing, also a batch's flush of that write)
     DiskFull,     // ENOSPC
     RenameFails,  // the atomic replace fails at its last step (EBUSY)
     DeleteFails,  // nothing is deleted
@@ -110,6 +113,13 @@ public:
     // A batch of the inner file system whose copies and Finish are recorded and
     // faulted like any call. A faulted Finish names none of the batch's copies.
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
+    // The same; a faulted Finish leaves out every copy it was to name.
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
+    // A batch of the inner file system (null where it has none): its writes are
+    // recorded and faulted as WriteFile calls, its deletions as DeleteFile
+    // calls, then Flush and each change made as calls of their own; a faulted
+    // change is dropped unmade.
+    std::unique_ptr<WriteBatch> StartWriteBatch() override;
     bool DeleteFile(const FilePath& file) override;
     // Recorded and faulted as a DeleteFile.
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
@@ -127,6 +137,7 @@ public:
 private:
     friend class FaultReadableFile;
     friend class FaultCopyBatch;
+    friend class FaultWriteBatch;
 
     struct Rule {
         Fault fault;

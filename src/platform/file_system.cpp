@@ -50,4 +50,6 @@ IoStatus FileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& 
 
 std::unique_ptr<CopyBatch> FileSystem::StartCopyBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }
 
+std::unique_ptr<CopyBatch> FileSystem::StartCopyBackBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }
+
 }  // namespace vardeck

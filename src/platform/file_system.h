@@ -89,6 +89,45 @@ public:
     // Names the copies made since the last Finish. On failure the copies not
     // yet named are dropped, and no file they were to replace is touched.
     virtual IoStatus Finish() = 0;
+
+    // Of a batch that brings copies back (FileSystem::StartCopyBackBatch): the
+    // copies a Finish could not flush or name, each left out alone while the
+    // others took their names; their targets as given to Copy. A second call
+    // gives only those left out since the first.
+    virtual std::vector<FilePath> TakeLeftOut() { return {}; }
+};
+
+// Changes to files whose flush is shared. Each write is made in full at once
+// under a hidden temporary name, and fails there as WriteFileIfSame would;
+// each deletion is checked at once as DeleteFileIfSame would check it. Flush
+// then makes the data of every write durable together, and MakeNext makes the
+// changes one at a time in the order they were staged, each after a last look
+// that its name still leads to the file expected. A change staged on a name
+// with changes still to be made expects what those leave. Wherever a crash
+// cuts the batch, each name holds its old file or its whole new one.
+class WriteBatch {
+public:
+    // The changes not yet made are dropped: no file they were to change is touched.
+    virtual ~WriteBatch() = default;
+
+    // As WriteFileIfSame (without `expected`, unchecked as WriteFile); *staged
+    // is the identity the file will have once the change is made.
+    virtual IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data,
+                           const std::optional<FileIdentity>* expected, FileIdentity* staged) = 0;
+    // Checks the deletion as DeleteFileIfSame would (ENOENT, ESTALE, a lock of
+    // another process), deleting nothing yet.
+    virtual IoStatus Delete(const FilePath& file, const FileIdentity& expected) = 0;
+
+    // Makes the data of every write staged so far durable.
+    virtual void Flush() = 0;
+    // Makes the next change, with the errors of WriteFileIfSame or
+    // DeleteFileIfSame; a write whose data could not be flushed fails with
+    // that errno. A change that fails is dropped, its file untouched.
+    virtual IoStatus MakeNext() = 0;
+    // Drops the next change, unmade.
+    virtual void SkipNext() = 0;
+    // True when no staged change is left to make.
+    virtual bool Done() const = 0;
 };
 
 // Every file and folder operation of the program goes through this interface,
@@ -135,7 +174,14 @@ public:
     // Starts a batch of copies (see CopyBatch). A file system without a cheaper
     // way makes each copy at once with CopyFile.
     virtual std::unique_ptr<CopyBatch> StartCopyBatch();
-
+    // Starts a batch that brings copies back (a restore): its Finish names
+    // every copy it can, and leaves out alone one it cannot flush or name
+    // (see CopyBatch::TakeLeftOut). A file system without a cheaper way makes
+    // each copy at once with CopyFile.
+    virtual std::unique_ptr<CopyBatch> StartCopyBackBatch();
+    // Starts a batch of changes (see WriteBatch); null where the file system
+    // has no cheaper way than one change at a time.
+    virtual std::unique_ptr<WriteBatch> StartWriteBatch() { return nullptr; }
 
     // Deletes a regular file; a missing, locked or undeletable file stays. True when deleted.
     virtual bool DeleteFile(const FilePath& file) = 0;

@@ -6,29 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix_file_system.h"
+#include "platform/posix_flush.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
 
 using posix::Descriptor;
-
-// Makes everything written to the file systems holding the folders durable,
-// with one flush for each file system.
-int SyncFileSystemsOf(const std::vector<int>& folders) {
-    std::vector<dev_t> synced;
-    for (int folder : folders) {
-        Descriptor fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
-        if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return errno;
-        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-        if (syncfs(fd.get()) != 0) return errno;
-        synced.push_back(st.st_dev);
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -87,7 +74,7 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
     pendingPaths_.insert(targetFolder->key + "/" + existing.name);
     // Listed at once, so that a later name differing only in case finds this one.
     fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
-    pending_.push_back({std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
+    pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
                         std::move(old)});
     CopyResult result{CopyOutcome::Copied, 0};
     result.identity = posix::IdentityOf(st);
@@ -105,15 +92,14 @@ IoStatus PosixCopyBatch::Finish() {
     pendingPaths_.clear();
     heldLocks_ = 0;
     if (batch.empty()) return IoStatus::Ok();
+    if (failure_ == Failure::LeavesItOut) {
+        NameEachItCan(batch);
+        return IoStatus::Ok();
+    }
 
     int error = 0;
-    if (flush_ == Flush::Together) {
-        std::vector<int> folders;
-        for (const Pending& copy : batch)
-            if (std::find(folders.begin(), folders.end(), copy.folder->get()) == folders.end())
-                folders.push_back(copy.folder->get());
-        error = SyncFileSystemsOf(folders);
-    }
+    for (int flushError : FlushData(batch))
+        if (!error) error = flushError;
     for (Pending& copy : batch) {
         const int dir = copy.folder->get();
         if (!error && renameat(dir, copy.temporary.c_str(), dir, copy.name.c_str()) != 0) error = errno;
@@ -121,6 +107,38 @@ IoStatus PosixCopyBatch::Finish() {
     }
     return {error};
 }
+
+// A restore brings back every file it can: one copy that cannot be flushed or
+// named spoils no other. Once named, the folders are flushed, so that a
+// restore reported done stays done.
+void PosixCopyBatch::NameEachItCan(std::vector<Pending>& batch) {
+    const std::vector<int> flushed = FlushData(batch);
+    std::vector<int> folders;
+    std::vector<const Pending*> named;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        Pending& copy = batch[i];
+        const int dir = copy.folder->get();
+        if (flushed[i] == 0 && renameat(dir, copy.temporary.c_str(), dir, copy.name.c_str()) == 0) {
+            folders.push_back(dir);
+            named.push_back(&copy);
+            continue;
+        }
+        Drop(copy);
+        leftOut_.push_back(copy.target);
+    }
+    const std::vector<int> errors = posix::FlushFolders(folders);
+    for (std::size_t i = 0; i < named.size(); ++i)
+        if (errors[i] != 0) leftOut_.push_back(named[i]->target);
+}
+
+std::vector<int> PosixCopyBatch::FlushData(const std::vector<Pending>& batch) const {
+    if (flush_ == Flush::EachCopy) return std::vector<int>(batch.size(), 0);  // flushed as each was made
+    std::vector<posix::NamedFile> files;
+    for (const Pending& copy : batch) files.push_back({copy.folder->get(), copy.temporary});
+    return posix::FlushFiles(files);
+}
+
+std::vector<FilePath> PosixCopyBatch::TakeLeftOut() { return std::exchange(leftOut_, {}); }
 
 void PosixCopyBatch::Drop(Pending& copy) {
     unlinkat(copy.folder->get(), copy.temporary.c_str(), 0);

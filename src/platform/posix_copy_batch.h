@@ -16,18 +16,23 @@ class PosixFileSystem;
 // Copies on the real file system, each written to a hidden temporary in the
 // target folder and renamed over the target by Finish. With Flush::EachCopy a
 // copy's data is flushed before its file is closed, which suits a single copy;
-// with Flush::Together, Finish flushes each file system the copies went to once.
+// with Flush::Together, Finish flushes the data of all of them at once. With
+// Failure::LeavesItOut (a restore), a copy Finish cannot flush or name is left
+// out alone, and the folders are flushed once the others bear their names.
 class PosixCopyBatch : public CopyBatch {
 public:
     enum class Flush { EachCopy, Together };
+    enum class Failure { StopsTheRest, LeavesItOut };
 
-    PosixCopyBatch(PosixFileSystem& fs, Flush flush) : fs_(fs), flush_(flush) {}
+    PosixCopyBatch(PosixFileSystem& fs, Flush flush, Failure failure = Failure::StopsTheRest)
+        : fs_(fs), flush_(flush), failure_(failure) {}
     ~PosixCopyBatch() override;
     PosixCopyBatch(const PosixCopyBatch&) = delete;
     PosixCopyBatch& operator=(const PosixCopyBatch&) = delete;
 
     CopyResult Copy(const FilePath& source, const FilePath& target) override;
     IoStatus Finish() override;
+    std::vector<FilePath> TakeLeftOut() override;
 
     // Locks on the files to be replaced that a batch holds at most; one more
     // names the copies made so far first.
@@ -35,6 +40,7 @@ public:
 
 private:
     struct Pending {
+        FilePath target;  // as given to Copy
         std::string temporary;
         std::string folderKey;
         std::shared_ptr<posix::Descriptor> folder;  // kept open until the copy is named
@@ -44,9 +50,14 @@ private:
     };
 
     void Drop(Pending& copy);
+    // 0 or the errno of flushing each copy's data, in order.
+    std::vector<int> FlushData(const std::vector<Pending>& batch) const;
+    void NameEachItCan(std::vector<Pending>& batch);
 
     PosixFileSystem& fs_;
     Flush flush_;
+    Failure failure_;
+    std::vector<FilePath> leftOut_;
     std::vector<Pending> pending_;
     std::unordered_set<std::string> pendingPaths_;
     std::size_t heldLocks_ = 0;

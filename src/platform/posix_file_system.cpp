@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix_copy_batch.h"
+#include "platform/posix_write_batch.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -43,15 +44,6 @@ private:
 // A folder opened O_PATH serves the *at calls; listing, locking and syncing
 // need a descriptor that can be read.
 int OpenReadable(int folderFd) { return openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
-// What a change finds at its target, as the program counts it: a regular
-// file's identity, or nothing (a symlink or other entry is no file).
-std::optional<FileIdentity> FoundThere(bool exists, const struct stat& st, const Descriptor& held) {
-    if (!exists || !S_ISREG(st.st_mode)) return std::nullopt;
-    struct stat now {};
-    if (held.get() >= 0 && fstat(held.get(), &now) == 0) return posix::IdentityOf(now);
-    return posix::IdentityOf(st);
-}
 
 }  // namespace
 
@@ -113,7 +105,7 @@ IoStatus PosixFileSystem::Replace(const FilePath& file, std::span<const std::uin
     const Entry target = LookUp(*folder, file.leaf);
     Descriptor old;
     if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
-    const std::optional<FileIdentity> found = FoundThere(target.exists, target.st, old);
+    const std::optional<FileIdentity> found = posix::FoundThere(target.exists, target.st, old);
     if (expected && found != *expected) return {ESTALE};
 
     std::string temporary;
@@ -159,6 +151,13 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
 std::unique_ptr<CopyBatch> PosixFileSystem::StartCopyBatch() {
     return std::make_unique<PosixCopyBatch>(*this, PosixCopyBatch::Flush::Together);
 }
+
+std::unique_ptr<CopyBatch> PosixFileSystem::StartCopyBackBatch() {
+    return std::make_unique<PosixCopyBatch>(*this, PosixCopyBatch::Flush::Together,
+                                            PosixCopyBatch::Failure::LeavesItOut);
+}
+
+std::unique_ptr<WriteBatch> PosixFileSystem::StartWriteBatch() { return std::make_unique<PosixWriteBatch>(*this); }
 
 IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     int error = 0;
@@ -209,19 +208,9 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     int fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
     // Without read permission the lock cannot be tested; the file is still deleted.
     if (fd < 0 && fd != -EACCES) return {-fd};
-    Descriptor guard(fd >= 0 ? fd : -1);
-    struct stat st {};
-    if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {errno};
-    if (!S_ISREG(st.st_mode)) return {ENOENT};
-    const FileIdentity identity = posix::IdentityOf(st);
-    if (expected && identity != *expected) return {ESTALE};
-    if (fd >= 0) {
-        if (int lockError = TryLock(fd)) return {lockError};  // another process holds it
-        // Compared again under the lock: a writer that ignores locks may have been at it.
-        if (expected && (fstat(fd, &st) != 0 || posix::IdentityOf(st) != *expected)) return {ESTALE};
-    }
-    // The name must still lead to the file compared and locked.
-    if (expected && !posix::StillAt(dir, name, identity)) return {ESTALE};
+    const Descriptor guard(fd >= 0 ? fd : -1);
+    if (int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity))
+        return {checkError};
     if (unlinkat(dir, name.c_str(), 0) != 0) return {errno};
     NoteRemoved(folder->key, name);
     return IoStatus::Ok();

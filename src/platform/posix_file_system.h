@@ -40,6 +40,8 @@ public:
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
+    std::unique_ptr<WriteBatch> StartWriteBatch() override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
@@ -60,6 +62,7 @@ public:
 
 private:
     friend class PosixCopyBatch;
+    friend class PosixWriteBatch;
 
     // One folder of the command, opened once (O_PATH) and listed at most once.
     struct Folder {

@@ -97,4 +97,32 @@ bool StillAt(int folderFd, const std::string& name, const FileIdentity& identity
            static_cast<std::uint64_t>(st.st_ino) == identity.inode;
 }
 
+std::optional<FileIdentity> FoundThere(bool exists, const struct stat& st, const Descriptor& held) {
+    if (!exists || !S_ISREG(st.st_mode)) return std::nullopt;
+    struct stat now {};
+    if (held.get() >= 0 && fstat(held.get(), &now) == 0) return IdentityOf(now);
+    return IdentityOf(st);
+}
+
+int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdentity* expected, Compare compare) {
+    auto differs = [&](const FileIdentity& now) {
+        if (!expected) return false;
+        if (compare == Compare::SameInode) return now.device != expected->device || now.inode != expected->inode;
+        return now != *expected;
+    };
+    struct stat st {};
+    if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return ENOENT;
+    const FileIdentity identity = IdentityOf(st);
+    if (differs(identity)) return ESTALE;
+    if (fd >= 0) {
+        if (int lockError = TryLock(fd)) return lockError;  // another process holds it
+        // Compared again under the lock: a writer that ignores locks may have been at it.
+        if (expected && (fstat(fd, &st) != 0 || differs(IdentityOf(st)))) return ESTALE;
+    }
+    // The name must still lead to the file compared and locked.
+    if (expected && !StillAt(folderFd, name, identity)) return ESTALE;
+    return 0;
+}
+
 }  // namespace vardeck::posix

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -53,5 +54,20 @@ int GuardTarget(int folderFd, const std::string& name, const struct stat& st, bo
 // True when the name in the folder still leads to the file of that identity
 // (the same inode on the same device): the last look before a change by name.
 bool StillAt(int folderFd, const std::string& name, const FileIdentity& identity);
+
+// What a change finds at its target, as the program counts it: a regular
+// file's identity (as the descriptor held on it sees it, where there is one),
+// or nothing (a symlink or other entry is no file).
+std::optional<FileIdentity> FoundThere(bool exists, const struct stat& st, const Descriptor& held);
+
+// How a deletion knows the file it expects: by all of its identity, or by its
+// inode alone (a file the program itself just renamed into place).
+enum class Compare { WholeIdentity, SameInode };
+
+// The checks before the file at the name is deleted: 0 when it is a regular
+// file, the one expected (if any), held by no other process and still at the
+// name; else ENOENT, ESTALE, EWOULDBLOCK or the errno met. `fd` is the file
+// opened for reading, or -1 where reading it was refused.
+int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdentity* expected, Compare compare);
 
 }  // namespace vardeck::posix

@@ -118,7 +118,8 @@ TEST(FaultSweep, ABackupStopsAtTheFirstFailure) {
 }
 
 // Every file is tried; the text names exactly those that were not copied back,
-// and those keep what they held.
+// and those keep what they held. The copies take their names together: a
+// Finish that fails leaves out every copy it was to name.
 TEST(FaultSweep, ARestoreTriesEveryFileAndNamesTheFailedOnes) {
     auto setup = [](Trial& t) {
         t.build.file("units.dir", {1}).file("hist.dir", {1}).file("units/int00012.unt", {1});
@@ -136,12 +137,16 @@ TEST(FaultSweep, ARestoreTriesEveryFileAndNamesTheFailedOnes) {
                 << run.failure;
             return;
         }
+        bool finishFailed = false;
+        for (std::size_t j = 1; j <= run.calls.size(); ++j)
+            finishFailed = finishFailed || (run.calls[j - 1].kind == CallKind::FinishCopies && run.Failed(j));
         std::string named;
         for (std::size_t j = 1; j <= run.calls.size(); ++j) {
             if (run.calls[j - 1].kind != CallKind::CopyFile) continue;
             const std::string& target = run.calls[j - 1].destination;
-            if (run.Failed(j)) named += (named.empty() ? "" : ", ") + target;
-            EXPECT_EQ(ReadBytes(run.trial.PathOf(target)), run.Failed(j) ? Bytes{1} : Bytes{2}) << target;
+            const bool notBack = run.Failed(j) || finishFailed;
+            if (notBack) named += (named.empty() ? "" : ", ") + target;
+            EXPECT_EQ(ReadBytes(run.trial.PathOf(target)), notBack ? Bytes{1} : Bytes{2}) << target;
         }
         EXPECT_EQ(run.failure, "Could not restore " + named);
     });

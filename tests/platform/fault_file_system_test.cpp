@@ -28,6 +28,7 @@ constexpr CallKind kAllKinds[] = {
     CallKind::FolderExists, CallKind::WriteFile, CallKind::CopyFile,      CallKind::DeleteFile,
     CallKind::CreateFolder, CallKind::List,     CallKind::Sync,           CallKind::FinishCopies,
     CallKind::ForgetListings, CallKind::RemoveLeftovers, CallKind::LinkFile, CallKind::Identify,
+    CallKind::FlushWrites,  CallKind::MakeWrite, CallKind::MakeDeletion,
 };
 
 constexpr Fault kAllFaults[] = {
@@ -142,6 +143,29 @@ protected:
                 IoStatus status = faulty.Identify(File("units.dir"), &identity);
                 return {status.ok() && identity.has_value(), status.error};
             }
+            case CallKind::FlushWrites:
+            case CallKind::MakeWrite: {
+                const auto batch = faulty.StartWriteBatch();
+                FileIdentity staged;
+                if (!batch->Write(File("units.dir"), AsBytes("new"), nullptr, &staged).ok()) return {false, -1};
+                if (kind == CallKind::MakeWrite) batch->Flush();
+                arm();
+                if (kind == CallKind::FlushWrites) {
+                    batch->Flush();
+                    return {true, 0};
+                }
+                IoStatus status = batch->MakeNext();
+                return {status.ok(), status.error};
+            }
+            case CallKind::MakeDeletion: {
+                const auto batch = faulty.StartWriteBatch();
+                std::optional<FileIdentity> identity;
+                posix.Identify(File("units.dir"), &identity);
+                if (!identity || !batch->Delete(File("units.dir"), *identity).ok()) return {false, -1};
+                batch->Flush();
+                arm();
+                return {batch->MakeNext().ok(), 0};  // as DeleteFile, it tells only whether the file went
+            }
         }
         return {false, -1};
     }
@@ -171,7 +195,15 @@ TEST_F(FaultFileSystemTest, RecordsEveryCallInOrder) {
               "ForgetListings \n"
               "RemoveLeftovers \n"
               "LinkFile units.dir -> restore/units.dir\n"
-              "Identify units.dir\n");
+              "Identify units.dir\n"
+              "WriteFile units.dir\n"
+              "FlushWrites \n"
+              "WriteFile units.dir\n"
+              "FlushWrites \n"
+              "MakeWrite units.dir\n"
+              "DeleteFile units.dir\n"
+              "FlushWrites \n"
+              "MakeDeletion units.dir\n");
 }
 
 TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNothing) {

@@ -122,5 +122,24 @@ TEST_F(PosixCopyBatchTest, FinishNamesInOrderUpToTheFirstNameItCannotGive) {
     EXPECT_EQ(ReadText(Disk("restore/c.dta")), "new c");
 }
 
+// A restore's batch names every copy it can: one whose name cannot be given is
+// left out alone, and reported once.
+TEST_F(PosixCopyBatchTest, ACopyBackBatchLeavesOutOnlyTheCopiesItCannotName) {
+    const auto batch = posix.StartCopyBackBatch();
+    CopyEach(*batch, {"a.dta", "b.dta", "c.dta"});
+    fs::remove(Disk("restore/b.dta"));
+    fs::create_directories(Disk("restore/b.dta"));
+    WriteText(Disk("restore/b.dta/inside"), "keeps the folder from being replaced");
+
+    EXPECT_TRUE(batch->Finish().ok());
+    const std::vector<FilePath> leftOut = batch->TakeLeftOut();
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].Display(), Copy("b.dta").Display());
+    EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
+    EXPECT_EQ(ReadText(Disk("restore/c.dta")), "new c");
+    EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta", "c.dta"}));
+    EXPECT_TRUE(batch->TakeLeftOut().empty());
+}
+
 }  // namespace
 }  // namespace vardeck

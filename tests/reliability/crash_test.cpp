@@ -1,6 +1,8 @@
-// A whole "Go!" cut short after each of its calls, as by a crash or a power
-// cut: nothing is cleaned up, and a write or copy that was under way leaves
-// half its content behind in a hidden temporary file.
+// A whole "Go!", and a restore, cut short after each of their calls, as by a
+// crash or a power cut: nothing is cleaned up, and a write or copy that was
+// under way leaves half its content behind in a hidden temporary file. The
+// cut points include those between the renames of a batch: of the run's
+// staged rewrites and deletions, and of the restore's copies.
 
 #include <cstdio>
 #include <string>
@@ -35,12 +37,13 @@ void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& tem
 
 // The record the run left of itself undoes it as well, however far it got: a
 // run cut short before its record was written had changed nothing yet.
-void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before) {
+void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before, bool runCompleted = false) {
     PosixFileSystem fs;
     const DatabaseFolder db(fs, scene.data());
     const std::vector<RunRecord> runs = ReadHistory(Backup{db});
+    EXPECT_TRUE(!runCompleted || !runs.empty());
     if (!runs.empty()) {
-        EXPECT_TRUE(runs.front().Interrupted());
+        EXPECT_EQ(runs.front().Interrupted(), !runCompleted);
         EXPECT_EQ(FailureText([&] { RestoreBefore(Backup{db}, runs.front().id); }), "");
     }
     FolderState now = WithoutBackup(scene.Folders());
@@ -89,6 +92,54 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
     }
     std::printf("[ crashes  ] %zu cut points, %zu of them leaving a partly written temporary\n", calls.size(),
                 leftBehind);
+}
+
+// A restore after a complete run, cut short after each of its calls: no file
+// stands partly written under its name, and the run's record still brings the
+// folders back byte for byte, as another restore does.
+TEST(CrashSweep, ARestoreCutShortAnywhereLeavesNoPartFileAndTheRunsRecordStillUndoesTheRun) {
+    Scene scene;
+    const StringList selection = BuildDatabaseToSweep(scene);
+    const FolderState before = scene.Folders();
+    {
+        PosixFileSystem posix;
+        ASSERT_EQ(DeleteAsGo(posix, scene.data(), selection).failure, "");
+    }
+    const FolderState afterRun = scene.Folders();
+
+    std::vector<Call> calls;
+    {
+        PosixFileSystem posix;
+        FaultFileSystem recorder(posix);
+        const DatabaseFolder db(recorder, scene.data());
+        ASSERT_EQ(FailureText([&] { RestoreBackup(Backup{db}); }), "");
+        calls = recorder.calls();
+    }
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        SCOPED_TRACE("cut after call " + std::to_string(k) + ", before " + NameOf(calls[k].kind) + " " + calls[k].path);
+        scene.Reset(afterRun);
+        {
+            PosixFileSystem posix;
+            FaultFileSystem fs(posix);
+            fs.CrashAfter(k, /*leavePartialTemporary=*/true);
+            const DatabaseFolder db(fs, scene.data());
+            EXPECT_THROW(RestoreBackup(Backup{db}), SimulatedCrash);
+        }
+        const FolderState crashed = scene.Folders();
+        // Every name holds what the run left or what the restore brings back, whole.
+        for (const auto& [name, content] : crashed) {
+            if (name.find(".vardeck-tmp-") != std::string::npos) continue;
+            const auto run = afterRun.find(name);
+            const auto restored = before.find(name);
+            EXPECT_TRUE((run != afterRun.end() && run->second == content) ||
+                        (restored != before.end() && restored->second == content))
+                << name << " is neither as the run left it nor as it was before";
+        }
+        ExpectNoSearchFinds(scene, Temporaries(crashed));
+        ExpectUndoneByItsRecord(scene, before, /*runCompleted=*/true);
+        if (HasFailure()) return;
+    }
+    std::printf("[ crashes  ] %zu cut points of a restore\n", calls.size());
 }
 
 }  // namespace

@@ -81,7 +81,9 @@ Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore) {
         case CallKind::Open:
         case CallKind::OpenShared:
         case CallKind::Read: return ToRead(call, fault);
-        case CallKind::WriteFile: return ToWrite(call, writtenBefore);
+        case CallKind::WriteFile:
+        // A staged rewrite whose data cannot be flushed or whose rename fails, when the changes are made.
+        case CallKind::MakeWrite: return ToWrite(call, writtenBefore);
         case CallKind::LinkFile: return {Reaction::Ends, "Cannot keep " + call.path + " in the run history"};
         case CallKind::CopyFile: return {Reaction::Ends, "Cannot back up " + call.path};
         case CallKind::CreateFolder: return {Reaction::Ends, "Cannot create the backup folder " + call.path};
@@ -157,13 +159,15 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
                 EXPECT_EQ(outcome.failure, expected.outcome.failure);
                 EXPECT_EQ(outcome.messages, expected.outcome.messages);
                 if (!expected.outcome.failure.empty()) {
-                    // Only to name the copies of its batch made before a failed one, to keep
-                    // them in its record, and to record how it ended.
+                    // Only to name the copies of its batch made before a failed one, to make
+                    // the changes it staged before it, to keep them in its record, and to
+                    // record how it ended.
                     EXPECT_GE(fs.CallCount(), expected.lastCall);
                     for (std::size_t n = expected.lastCall + 1; n <= fs.CallCount(); ++n) {
                         const Call& after = fs.calls()[n - 1];
                         EXPECT_TRUE(after.kind == CallKind::FinishCopies || after.kind == CallKind::Identify ||
-                                    InHistory(after))
+                                    after.kind == CallKind::FlushWrites || after.kind == CallKind::MakeWrite ||
+                                    after.kind == CallKind::MakeDeletion || InHistory(after))
                             << "the run went on after its failure: " << NameOf(after.kind) << " " << after.path;
                     }
                 }

@@ -1,0 +1,71 @@
+#include "deletion/staged_changes.h"
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "db/failure.h"
+#include "db/names.h"
+#include "deletion/directory_rewrites.h"
+#include "files/copied_files.h"
+#include "platform/staging_file_system.h"
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+// The text the step that staged a write raises when the write fails.
+const char* WriteFailureText(const DatabaseFolder& db, const FilePath& file) {
+    const std::pair<FilePath, const char*> texts[] = {
+        {names::UnitsDir(db), kUnitsDirText}, {names::DetsDir(db), kDetsDirText},
+        {names::LinksDir(db), kLinksDirText}, {names::StructDir(db), kStructDirText},
+        {names::HistDir(db), "edhist"},       {names::TodhTab(db), "wrttab"},
+    };
+    for (const auto& [named, text] : texts)
+        if (SameTextIgnoringCase(named.Display(), file.Display())) return text;
+    return "SavList";  // configuration lists, section member and value files
+}
+
+void Commit(const Workspace& ws, StagingFileSystem& staging) {
+    const std::optional<StagingFileSystem::Unmade> unmade = staging.Commit();
+    if (!unmade) return;
+    if (unmade->error == ESTALE) throw Failure(ChangedDuringRunText(unmade->file, unmade->deletion ? "deleted" : "changed"));
+    throw Failure(WriteFailureText(ws.database, unmade->file));
+}
+
+// The workspace works through the staging file system while the steps run.
+class WorkingThrough {
+public:
+    WorkingThrough(Workspace& ws, FileSystem& fs) : ws_(ws), previous_(ws.fs()) { ws_.database.UseFileSystem(fs); }
+    ~WorkingThrough() { ws_.database.UseFileSystem(previous_); }
+    WorkingThrough(const WorkingThrough&) = delete;
+    WorkingThrough& operator=(const WorkingThrough&) = delete;
+
+private:
+    Workspace& ws_;
+    FileSystem& previous_;
+};
+
+}  // namespace
+
+void WithChangesStaged(Workspace& ws, const std::function<void()>& steps) {
+    std::unique_ptr<WriteBatch> batch = ws.fs().StartWriteBatch();
+    if (!batch) return steps();
+    StagingFileSystem staging(ws.fs(), std::move(batch));
+    const WorkingThrough working(ws, staging);
+    try {
+        steps();
+    } catch (const Failure&) {
+        // The changes staged before the failing step are made, as one at a time
+        // would have made them. Should one of them fail too (a disk going bad),
+        // the step's own failure is still the one reported: it came first.
+        try {
+            Commit(ws, staging);
+        } catch (const Failure&) {
+        }
+        throw;
+    }
+    Commit(ws, staging);
+}
+
+}  // namespace vardeck

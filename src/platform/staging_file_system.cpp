@@ -1,0 +1,159 @@
+#include "platform/staging_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+// A staged file as the run reads it back.
+class StagedFile : public ReadableFile {
+public:
+    StagedFile(std::shared_ptr<const std::vector<std::uint8_t>> content, const FileIdentity& identity)
+        : content_(std::move(content)), identity_(identity) {}
+    std::uint64_t Size() const override { return content_->size(); }
+    FileIdentity Identity() const override { return identity_; }
+    long Read(void* buffer, std::size_t count) override {
+        const std::size_t n = std::min(count, content_->size() - position_);
+        if (n > 0) std::memcpy(buffer, content_->data() + position_, n);
+        position_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::shared_ptr<const std::vector<std::uint8_t>> content_;
+    FileIdentity identity_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+std::string StagingFileSystem::KeyOf(const FolderPath& folder) {
+    std::string key = folder.base.lexically_normal().string();
+    for (const std::string& sub : folder.folders) key += "/" + FoldCase(sub);
+    return key;
+}
+
+std::string StagingFileSystem::KeyOf(const FilePath& file) { return KeyOf(file.folder) + "/" + FoldCase(file.leaf); }
+
+const StagingFileSystem::Staged* StagingFileSystem::Find(const FilePath& file) const {
+    if (staged_.empty()) return nullptr;
+    auto found = staged_.find(KeyOf(file));
+    return found == staged_.end() ? nullptr : &found->second;
+}
+
+IoStatus StagingFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
+    const Staged* staged = Find(file);
+    if (!staged) return inner_.Open(file, mode, opened);
+    if (!staged->content) return {ENOENT};
+    *opened = std::make_unique<StagedFile>(staged->content, staged->identity);
+    return IoStatus::Ok();
+}
+
+bool StagingFileSystem::FileExists(const FilePath& file) {
+    const Staged* staged = Find(file);
+    return staged ? staged->content != nullptr : inner_.FileExists(file);
+}
+
+IoStatus StagingFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+    const Staged* staged = Find(file);
+    if (!staged) return inner_.Identify(file, identity);
+    identity->reset();
+    if (staged->content) *identity = staged->identity;
+    return IoStatus::Ok();
+}
+
+IoStatus StagingFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                            const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    if (IoStatus status = batch_->Write(file, data, &expected, written); !status.ok()) return status;
+    staged_[KeyOf(file)] =
+        Staged{file, std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end()), *written};
+    changes_.push_back({file, false});
+    return IoStatus::Ok();
+}
+
+IoStatus StagingFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    if (IoStatus status = batch_->Delete(file, expected); !status.ok()) return status;
+    staged_[KeyOf(file)] = Staged{file, nullptr, {}};
+    changes_.push_back({file, true});
+    return IoStatus::Ok();
+}
+
+IoStatus StagingFileSystem::CommitBefore(const FilePath& file) {
+    if (!Find(file)) return IoStatus::Ok();
+    if (std::optional<Unmade> unmade = Commit()) {
+        const int error = unmade->error;
+        unmade_ = std::move(unmade);
+        return {error};
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus StagingFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    if (IoStatus committed = CommitBefore(file); !committed.ok()) return committed;
+    return inner_.WriteFile(file, data);
+}
+
+CopyResult StagingFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
+    for (const FilePath* file : {&source, &target})
+        if (IoStatus committed = CommitBefore(*file); !committed.ok()) return {CopyOutcome::Failed, committed.error};
+    return inner_.CopyFile(source, target);
+}
+
+IoStatus StagingFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    for (const FilePath* file : {&existing, &link})
+        if (IoStatus committed = CommitBefore(*file); !committed.ok()) return committed;
+    return inner_.LinkFile(existing, link);
+}
+
+bool StagingFileSystem::DeleteFile(const FilePath& file) {
+    return CommitBefore(file).ok() && inner_.DeleteFile(file);
+}
+
+IoStatus StagingFileSystem::List(const FolderPath& folder, const NamePattern& pattern,
+                                 std::vector<std::string>* names) {
+    const IoStatus listed = inner_.List(folder, pattern, names);
+    if (!listed.ok() || staged_.empty()) return listed;
+    const std::string folderKey = KeyOf(folder) + "/";
+    std::erase_if(*names, [&](const std::string& name) {
+        auto found = staged_.find(folderKey + FoldCase(name));
+        return found != staged_.end() && !found->second.content;
+    });
+    // In the order they were first staged, which keeps the listing the same from one run to the next.
+    for (const Change& change : changes_) {
+        const Staged& staged = staged_.at(KeyOf(change.file));
+        const FilePath& file = staged.file;
+        if (!staged.content || KeyOf(file.folder) + "/" != folderKey) continue;
+        if (file.leaf.starts_with(".") || !pattern.Matches(file.leaf)) continue;
+        // A name the inner listing has already is a file rewritten, not one created.
+        const bool listedAlready = std::any_of(names->begin(), names->end(), [&](const std::string& name) {
+            return SameTextIgnoringCase(name, file.leaf);
+        });
+        if (!listedAlready) names->push_back(file.leaf);
+    }
+    return IoStatus::Ok();
+}
+
+std::optional<StagingFileSystem::Unmade> StagingFileSystem::Commit() {
+    std::optional<Unmade> unmade = std::exchange(unmade_, std::nullopt);
+    if (changes_.empty()) return unmade;
+    batch_->Flush();
+    for (const Change& change : changes_) {
+        if (unmade) {
+            batch_->SkipNext();
+            continue;
+        }
+        const IoStatus made = batch_->MakeNext();
+        if (made.ok() || (change.deletion && made.error != ESTALE)) continue;
+        unmade = Unmade{change.file, change.deletion, made.error};
+    }
+    changes_.clear();
+    staged_.clear();
+    return unmade;
+}
+
+}  // namespace vardeck

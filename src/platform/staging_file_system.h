@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vardeck {
+
+// A file system whose checked changes (WriteFileIfSame, DeleteFileIfSame) are
+// staged in a WriteBatch of the inner one: each is written or checked at its
+// call, and fails there as the inner call would, but made only by Commit,
+// after one flush shared by all of them, in the order they were staged. Until
+// then every later call sees them: a staged file is read, identified and
+// listed with its new content, a staged deletion as gone. Any other change
+// passes through; one that touches a name with staged changes first commits
+// them, so that it finds the name as the caller left it.
+class StagingFileSystem : public FileSystem {
+public:
+    // A change Commit could not make, and why.
+    struct Unmade {
+        FilePath file;
+        bool deletion = false;
+        int error = 0;
+    };
+
+    StagingFileSystem(FileSystem& inner, std::unique_ptr<WriteBatch> batch)
+        : inner_(inner), batch_(std::move(batch)) {}
+
+    // Makes the staged changes in order after one flush. A write that cannot
+    // be made, or a deletion that finds another file at its name (ESTALE),
+    // stops it: that change and every later one are dropped, their files
+    // untouched, and it is returned. A deletion that fails otherwise is passed
+    // over, as a deletion one at a time passes over a file it cannot delete.
+    // A commit that an earlier call forced and that stopped is returned here.
+    std::optional<Unmade> Commit();
+
+    IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    bool FileExists(const FilePath& file) override;
+    IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
+    bool FolderExists(const FolderPath& folder) override { return inner_.FolderExists(folder); }
+    IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override;
+    CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
+    IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
+    // Batches of copies go to the inner file system: a run copies only files it has not changed.
+    std::unique_ptr<CopyBatch> StartCopyBatch() override { return inner_.StartCopyBatch(); }
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override { return inner_.StartCopyBackBatch(); }
+    bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    IoStatus CreateFolder(const FolderPath& folder) override { return inner_.CreateFolder(folder); }
+    // The inner listing without the files staged as deleted, followed by those
+    // a staged write creates.
+    IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
+    IoStatus Sync(const FolderPath& folder) override { return inner_.Sync(folder); }
+    void ForgetListings() override { inner_.ForgetListings(); }
+    void RemoveLeftovers(const FolderPath& folder) override { inner_.RemoveLeftovers(folder); }
+    IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override {
+        return inner_.LockFolder(folder, lock);
+    }
+
+private:
+    using Content = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+    // What a name holds once its staged changes are made: new content, or no file.
+    struct Staged {
+        FilePath file;
+        Content content;  // null: deleted
+        FileIdentity identity;
+    };
+
+    struct Change {
+        FilePath file;
+        bool deletion = false;
+    };
+
+    static std::string KeyOf(const FilePath& file);
+    static std::string KeyOf(const FolderPath& folder);
+    const Staged* Find(const FilePath& file) const;
+    // Commits the staged changes when the name has any; the errno of a commit that stopped.
+    IoStatus CommitBefore(const FilePath& file);
+
+    FileSystem& inner_;
+    std::unique_ptr<WriteBatch> batch_;
+    std::unordered_map<std::string, Staged> staged_;
+    std::vector<Change> changes_;
+    std::optional<Unmade> unmade_;
+};
+
+}  // namespace vardeck
