@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "db/names.h"
@@ -27,11 +28,17 @@ struct FaultedRun {
     Trial& trial;
     const std::vector<Call>& calls;  // those of the run without faults
     std::size_t k;
+    Fault fault;
     bool fromThenOn;
     std::string failure;  // the text it raised, or ""
 
     const Call& failed() const { return calls[k - 1]; }
     bool Failed(std::size_t call) const { return call == k || (fromThenOn && call > k); }
+    // Failed, and by a fault that call can meet.
+    bool Met(std::size_t call) const {
+        const auto faults = FaultsFor(calls[call - 1].kind);
+        return Failed(call) && std::find(faults.begin(), faults.end(), fault) != faults.end();
+    }
 };
 
 using Setup = std::function<void(Trial&)>;
@@ -60,7 +67,7 @@ void ForEveryFault(const Setup& setup, const Operation& operation, const Check& 
                 setup(trial);
                 trial.fs.FailCall(k, fault, span);
                 const std::string failure = FailureText([&] { operation(trial); });
-                check(FaultedRun{trial, calls, k, span == FaultFileSystem::Span::FromThisCallOn, failure});
+                check(FaultedRun{trial, calls, k, fault, span == FaultFileSystem::Span::FromThisCallOn, failure});
             }
         }
     }
@@ -139,7 +146,7 @@ TEST(FaultSweep, ARestoreTriesEveryFileAndNamesTheFailedOnes) {
         }
         bool finishFailed = false;
         for (std::size_t j = 1; j <= run.calls.size(); ++j)
-            finishFailed = finishFailed || (run.calls[j - 1].kind == CallKind::FinishCopies && run.Failed(j));
+            finishFailed = finishFailed || (run.calls[j - 1].kind == CallKind::FinishCopies && run.Met(j));
         std::string named;
         for (std::size_t j = 1; j <= run.calls.size(); ++j) {
             if (run.calls[j - 1].kind != CallKind::CopyFile) continue;
