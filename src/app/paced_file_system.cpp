@@ -20,8 +20,48 @@ public:
         return inner_->Finish();
     }
 
+    std::vector<FilePath> TakeLeftOut() override { return inner_->TakeLeftOut(); }
+
 private:
     std::unique_ptr<CopyBatch> inner_;
+    const std::function<void()>& betweenSteps_;
+};
+
+class PacedWriteBatch : public WriteBatch {
+public:
+    PacedWriteBatch(std::unique_ptr<WriteBatch> inner, const std::function<void()>& betweenSteps)
+        : inner_(std::move(inner)), betweenSteps_(betweenSteps) {}
+
+    IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data, const std::optional<FileIdentity>* expected,
+                   FileIdentity* staged) override {
+        Step();
+        return inner_->Write(file, data, expected, staged);
+    }
+
+    IoStatus Delete(const FilePath& file, const FileIdentity& expected) override {
+        Step();
+        return inner_->Delete(file, expected);
+    }
+
+    void Flush() override {
+        Step();
+        inner_->Flush();
+    }
+
+    IoStatus MakeNext() override {
+        Step();
+        return inner_->MakeNext();
+    }
+
+    void SkipNext() override { inner_->SkipNext(); }
+    bool Done() const override { return inner_->Done(); }
+
+private:
+    void Step() const {
+        if (betweenSteps_) betweenSteps_();
+    }
+
+    std::unique_ptr<WriteBatch> inner_;
     const std::function<void()>& betweenSteps_;
 };
 
@@ -76,6 +116,18 @@ CopyResult PacedFileSystem::CopyFile(const FilePath& source, const FilePath& tar
 std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBatch() {
     Step();
     return std::make_unique<PacedCopyBatch>(inner_.StartCopyBatch(), betweenSteps_);
+}
+
+std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBackBatch() {
+    Step();
+    return std::make_unique<PacedCopyBatch>(inner_.StartCopyBackBatch(), betweenSteps_);
+}
+
+std::unique_ptr<WriteBatch> PacedFileSystem::StartWriteBatch() {
+    Step();
+    std::unique_ptr<WriteBatch> inner = inner_.StartWriteBatch();
+    if (!inner) return nullptr;
+    return std::make_unique<PacedWriteBatch>(std::move(inner), betweenSteps_);
 }
 
 bool PacedFileSystem::DeleteFile(const FilePath& file) {

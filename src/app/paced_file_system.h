@@ -26,6 +26,8 @@ public:
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
+    std::unique_ptr<WriteBatch> StartWriteBatch() override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     bool DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;

@@ -4,29 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/memory_file.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
-
-// A file the dry run wrote or copied, read back from memory.
-class MemoryFile : public ReadableFile {
-public:
-    explicit MemoryFile(std::shared_ptr<const std::vector<std::uint8_t>> content) : content_(std::move(content)) {}
-
-    std::uint64_t Size() const override { return content_->size(); }
-
-    long Read(void* buffer, std::size_t count) override {
-        const std::size_t n = std::min(count, content_->size() - position_);
-        if (n > 0) std::memcpy(buffer, content_->data() + position_, n);
-        position_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    std::shared_ptr<const std::vector<std::uint8_t>> content_;
-    std::size_t position_ = 0;
-};
 
 // Folders are told apart by their base and their folded sub-folder names,
 // as the real file system resolves sub-folders without regard to case.

@@ -2,35 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
+#include "platform/memory_file.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
-namespace {
-
-// A staged file as the run reads it back.
-class StagedFile : public ReadableFile {
-public:
-    StagedFile(std::shared_ptr<const std::vector<std::uint8_t>> content, const FileIdentity& identity)
-        : content_(std::move(content)), identity_(identity) {}
-    std::uint64_t Size() const override { return content_->size(); }
-    FileIdentity Identity() const override { return identity_; }
-    long Read(void* buffer, std::size_t count) override {
-        const std::size_t n = std::min(count, content_->size() - position_);
-        if (n > 0) std::memcpy(buffer, content_->data() + position_, n);
-        position_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    std::shared_ptr<const std::vector<std::uint8_t>> content_;
-    FileIdentity identity_;
-    std::size_t position_ = 0;
-};
-
-}  // namespace
 
 std::string StagingFileSystem::KeyOf(const FolderPath& folder) {
     std::string key = folder.base.lexically_normal().string();
@@ -50,7 +27,7 @@ IoStatus StagingFileSystem::Open(const FilePath& file, OpenMode mode, std::uniqu
     const Staged* staged = Find(file);
     if (!staged) return inner_.Open(file, mode, opened);
     if (!staged->content) return {ENOENT};
-    *opened = std::make_unique<StagedFile>(staged->content, staged->identity);
+    *opened = std::make_unique<MemoryFile>(staged->content, staged->identity);
     return IoStatus::Ok();
 }
 
