@@ -47,6 +47,9 @@ public:
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // A restore's copies and a run's staged changes are accesses too.
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
+    std::unique_ptr<WriteBatch> StartWriteBatch() override;
     // A folder named in `unlistable` (as FolderPath::Display names it) cannot be
     // listed, as one without read permission for an ordinary user.
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
