@@ -140,7 +140,7 @@ void TForm1::FormShow() {
         CheckAll1->setVisible(true);
         CB->Fill(ws_.model.ActiveUnits.value_or(StringList{}));
     }
-    if (ws_.Selection) CB->TickMatching(*ws_.Selection);
+    if (Selection) CB->TickMatching(*Selection);
 }
 
 void TForm1::DataBase1Click() {
@@ -174,14 +174,12 @@ void TForm1::None1Click() { CB->SetAllTicked(false); }
 void TForm1::All1Click() { CB->SetAllTicked(true); }
 
 void TForm1::SelectUnits1Click() {
-    ws_.Selection = CB->TickedCodes();  // in the list's sorted order
-    const StringList& selection = *ws_.Selection;
+    Selection = CB->TickedCodes();  // in the list's sorted order
+    const StringList& selection = *Selection;
     if (selection.Empty()) {
         dialogs_.ShowMessage("Check one or more intersections!");
         return;
     }
-    ResolveDependents(selection, ws_);
-
     CB->Fill(selection);
     SelectUnits1->setVisible(false);
     CheckAll1->setVisible(false);
@@ -193,7 +191,8 @@ void TForm1::SelectUnits1Click() {
         SetStatus("deleteing...");
         repaint();  // the emptied window and the text are drawn before the long step
         busy.ShowNow();  // and the hourglass is on the screen
-        RunDeletion(selection, ws_);
+        RunFootprint run;
+        DeleteUnits(selection, ws_, run);
     }
     SetStatus("Done!");
     Restore1->setVisible(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -47,6 +48,9 @@ public:
     void Restore1Click();
 
     QString StatusText() const;
+
+    // The codes the command line ticks in advance, then the units "Go!" deletes.
+    std::optional<StringList> Selection;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -84,12 +84,11 @@ int RunDelete(const DeleteOptions& options) {
         }
     }
 
+    RunFootprint run;
     try {
-        ws.Selection = *selection;
-        ResolveDependents(*ws.Selection, ws);
-        RunDeletion(*ws.Selection, ws);
+        DeleteUnits(*selection, ws, run);
     } catch (const Failure& failure) {
-        if (options.json) PrintJson(std::cout, RunJson(ws, failure.what()));
+        if (options.json) PrintJson(std::cout, RunJson(ws, run, failure.what()));
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
                              Printable(ws.database.path().string()));
         reporter.ShowFailure(failure.what());
@@ -97,9 +96,9 @@ int RunDelete(const DeleteOptions& options) {
     }
     reporter.WipeProgress();
     if (options.json)
-        PrintJson(std::cout, RunJson(ws, std::nullopt));
+        PrintJson(std::cout, RunJson(ws, run, std::nullopt));
     else
-        std::cout << SummaryLine(ws) << '\n';
+        std::cout << SummaryLine(ws, run) << '\n';
     return kSuccess;
 }
 

@@ -1,12 +1,11 @@
 #include "cli/dry_run.h"
 
+#include <algorithm>
 #include <set>
 
 #include "cli/consistency_check.h"
 #include "cli/plan_progress.h"
 #include "db/printable_text.h"
-#include "cli/run_footprint.h"
-#include "cli/run_summary.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/names.h"
@@ -30,52 +29,8 @@ bool IsConfigurationList(const DatabaseFolder& db, const std::string& path) {
     return path.find('/') == std::string::npos && names::ConfigurationLists(db).pattern.Matches(path);
 }
 
-bool SameName(const std::string& path, const FilePath& file) { return SameTextIgnoringCase(path, file.Display()); }
-
 void AddOnce(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& where) {
     if (seen.insert(FoldCase(where)).second) list.push_back(where);
-}
-
-std::vector<std::uint8_t> ReadWhole(FileSystem& fs, const FilePath& file) {
-    std::vector<std::uint8_t> content;
-    std::unique_ptr<ReadableFile> opened;
-    if (!fs.Open(file, OpenMode::ReadWriteShared, &opened).ok()) return content;
-    content.resize(opened->Size());
-    const long got = opened->Read(content.data(), content.size());
-    content.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    return content;
-}
-
-std::vector<Record> HistoryOf(const DatabaseFolder& db) {
-    DatabaseModel scratch;
-    try {
-        LoadHistory(db, scratch);
-    } catch (const Failure&) {
-        return {};
-    }
-    scratch.HistRecords.resize(static_cast<std::size_t>(std::max(scratch.HistCount, 0)));
-    return scratch.HistRecords;
-}
-
-// The records of `before` that are not in `after`, which keeps the others in their order.
-std::vector<DroppedHistoryRecord> DroppedRecords(const std::vector<Record>& before, const std::vector<Record>& after) {
-    std::vector<DroppedHistoryRecord> dropped;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (kept < after.size() && before[i] == after[kept]) {
-            ++kept;
-            continue;
-        }
-        dropped.push_back({static_cast<int>(i), DecodeBcd(before[i][4]), DecodeBcd(before[i][0])});
-    }
-    return dropped;
-}
-
-std::vector<int> ClearedSlots(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) {
-    std::vector<int> cleared;
-    for (std::size_t k = 0; k < before.size() && k < after.size(); ++k)
-        if (before[k] != 0 && after[k] == 0) cleared.push_back(static_cast<int>(k));
-    return cleared;
 }
 
 // Sorts the dry run's changes into the plan's lists.
@@ -99,12 +54,22 @@ void ReadChanges(const DatabaseFolder& db, const std::vector<Change>& changes, P
     }
 }
 
-bool Changed(const std::vector<Change>& changes, const FilePath& file) {
-    for (const Change& change : changes)
-        if (change.kind != ChangeKind::CreateFolder && change.kind != ChangeKind::CopyFile &&
-            SameName(change.path, file))
-            return true;
+// The problem would stop this run, if the run gets that far.
+bool Meets(const RunFootprint& run, const DatabaseFolder& db, const Problem& problem) {
+    switch (problem.stops) {
+        case Stops::Never: return false;
+        case Stops::IfFileTouched: return problem.file && run.Touches(db, *problem.file);
+        case Stops::IfSectionRemoved: return run.RemovesSections();
+    }
     return false;
+}
+
+template <typename T>
+std::vector<T> SortedOnce(std::vector<T> items, auto key) {
+    std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    items.erase(std::unique(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) == key(b); }),
+                items.end());
+    return items;
 }
 
 }  // namespace
@@ -113,38 +78,29 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
                 const CollectedMessages& messages) {
     Plan plan;
     plan.database = ws.database.path().string();
-    const DatabaseFolder realDb(real, ws.database.path());
-    const auto historyBefore = HistoryOf(realDb);
-    const auto tableBefore = ReadWhole(real, names::TodhTab(realDb));
-
-    std::optional<RunFootprint> footprint;
+    RunFootprint run;
     // A prediction is no run: the history of runs is left as it is.
     ws.recordRuns = false;
     try {
-        ws.Selection = selection;
-        ResolveDependents(*ws.Selection, ws);
-        footprint.emplace(ws);
-        RunDeletion(*ws.Selection, ws);
+        DeleteUnits(selection, ws, run);
     } catch (const Failure& failure) {
         plan.stopsWith = ErrorBoxText(failure.what());
     }
 
     plan.units = selection;
-    plan.detectors = ws.DoomedDets;
-    plan.links = ws.DoomedLinks;
-    plan.touchedSections = ws.TouchedSections;
-    plan.removedSections = RemovedSections(ws);
+    plan.detectors = run.detectors;
+    plan.links = run.links;
+    plan.touchedSections = run.touchedSections;
+    plan.removedSections = run.removedSections;
     plan.messages = messages.lines;
     ReadChanges(ws.database, overlay.changes(), plan);
-    if (Changed(overlay.changes(), names::HistDir(ws.database)))
-        plan.droppedHistory = DroppedRecords(historyBefore, HistoryOf(ws.database));
-    if (Changed(overlay.changes(), names::TodhTab(ws.database)))
-        plan.clearedSlots = ClearedSlots(tableBefore, ReadWhole(overlay, names::TodhTab(ws.database)));
+    plan.droppedHistory = SortedOnce(run.droppedHistory, [](const DroppedHistoryRecord& r) { return r.index; });
+    plan.clearedSlots = SortedOnce(run.clearedSlots, [](int slot) { return slot; });
 
     // A run that stops shows only its first obstacle; the check names the others.
-    if (plan.stopsWith && footprint) {
+    if (plan.stopsWith) {
         for (Problem& problem : CheckDatabase(real, ws.database.path()))
-            if (footprint->Meets(problem)) plan.otherProblems.push_back(std::move(problem));
+            if (Meets(run, ws.database, problem)) plan.otherProblems.push_back(std::move(problem));
     }
     return plan;
 }

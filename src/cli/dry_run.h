@@ -14,12 +14,6 @@
 
 namespace vardeck::cli {
 
-struct DroppedHistoryRecord {
-    int index;          // in hist.dir as it is now
-    int configuration;  // decoded from byte 4
-    int slotValue;      // decoded from byte 0
-};
-
 // What `delete` with the same codes would do to the folder. File names are
 // as the user names them from the database folder ("units/int00012.unt",
 // "restore/dets.dir", "../divr/div00003.rte"), each once, in the order a run
@@ -33,8 +27,8 @@ struct Plan {
     StringList removedSections;
     std::vector<std::string> listsRewritten;  // configuration lists
     std::vector<std::string> listsDeleted;
-    std::vector<DroppedHistoryRecord> droppedHistory;
-    std::vector<int> clearedSlots;  // time-of-day slots that a run sets to 0
+    std::vector<DroppedHistoryRecord> droppedHistory;  // by their place in hist.dir
+    std::vector<int> clearedSlots;  // time-of-day slots that a run sets to 0, in order
     std::vector<std::string> routeFilesDeleted;
     std::vector<std::string> backupCopies;
     std::vector<std::string> filesDeleted;
@@ -44,7 +38,7 @@ struct Plan {
     std::vector<Problem> otherProblems;     // when it stops: what else in the folder can stop this run
 };
 
-// Runs the core's ResolveDependents and RunDeletion on the workspace, whose
+// Runs the core's deletion on the workspace, whose
 // file system is `overlay`, a dry run over `real`, and whose model is loaded;
 // reports what they did. `messages` is the workspace's message sink.
 Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,

@@ -66,8 +66,8 @@ IoStatus ObservedFileSystem::DeleteFileIfSame(const FilePath& file, const FileId
 
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
     : ws(pacedFs, messages, startFolder) {
-    ws.Selection = std::move(selection);
     form = std::make_unique<TForm1>(ws, dialogs, busy);
+    form->Selection = std::move(selection);
 }
 
 void WindowHarness::Show() {

@@ -107,8 +107,8 @@ protected:
     }
 
     void Delete(const StringList& selection) {
-        ResolveDependents(selection, ws);
-        RunDeletion(selection, ws);
+        RunFootprint run;
+        DeleteUnits(selection, ws, run);
         EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     }
 

@@ -74,14 +74,14 @@ Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
                 continue;
             }
             CleanupRun afresh;
-            std::swap(afresh.copiedLists, run.copiedLists);
+            std::swap(afresh.copied, run.copied);
             try {
                 RemoveSection(ws, afresh, section);
             } catch (const Failure&) {
-                std::swap(afresh.copiedLists, run.copiedLists);
+                std::swap(afresh.copied, run.copied);
                 throw;
             }
-            std::swap(afresh.copiedLists, run.copiedLists);
+            std::swap(afresh.copied, run.copied);
         }
     } catch (const Failure& failure) {
         outcome.failure = failure.what();

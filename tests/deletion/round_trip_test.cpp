@@ -105,9 +105,8 @@ Outcome DeleteUnits(FaultFileSystem& fs, const Sample& sample, Pick pick, std::u
     LoadDatabase(ws.database, messages, ws.model);
     Outcome outcome{"", fs.CallCount()};
     try {
-        ws.Selection = Choose(pick, ws.model, seed);
-        ResolveDependents(*ws.Selection, ws);
-        RunDeletion(*ws.Selection, ws);
+        RunFootprint run;
+        DeleteUnits(Choose(pick, ws.model, seed), ws, run);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }

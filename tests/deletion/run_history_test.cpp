@@ -47,8 +47,8 @@ protected:
         StringList selection;
         for (int i = offset; i < ws.model.ActiveUnits->Count(); i += step) selection.Add(ws.model.ActiveUnits->Get(i));
         return FailureText([&] {
-            ResolveDependents(selection, ws);
-            RunDeletion(selection, ws);
+            RunFootprint run;
+            DeleteUnits(selection, ws, run);
         });
     }
 

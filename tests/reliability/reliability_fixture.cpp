@@ -245,9 +245,8 @@ RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const S
     RunOutcome outcome;
     try {
         LoadDatabase(ws.database, messages, ws.model);
-        ws.Selection = codes;
-        ResolveDependents(codes, ws);
-        RunDeletion(codes, ws);
+        RunFootprint run;
+        DeleteUnits(codes, ws, run);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }
