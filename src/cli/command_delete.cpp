@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/check_list.h"
+#include "db/check_list.h"
 #include "cli/code_arguments.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "cli/consistency_check.h"
+#include "inspect/consistency_check.h"
 #include "cli/plan_progress.h"
 #include "db/printable_text.h"
 #include "cli/run_footprint.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/collected_messages.h"
-#include "cli/problem.h"
+#include "inspect/problem.h"
 #include "db/string_list.h"
 #include "deletion/workspace.h"
 #include "platform/overlay_file_system.h"

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/problem.h"
+#include "inspect/problem.h"
 #include "deletion/workspace.h"
 #include "platform/file_mask.h"
 

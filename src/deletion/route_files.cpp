@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "db/formats.h"
 #include "db/names.h"
 #include "db/numbers.h"
 #include "deletion/backup_barrier.h"
@@ -10,13 +11,6 @@
 #include "files/list_helpers.h"
 
 namespace vardeck {
-namespace {
-
-constexpr std::size_t kHeadSize = 24;
-constexpr std::size_t kSectionOffset = 20;
-
-}  // namespace
-
 void RouteFiles::ListOnce(Workspace& ws) {
     if (listed_) return;
     listed_ = true;
@@ -26,9 +20,9 @@ void RouteFiles::ListOnce(Workspace& ws) {
 }
 
 void RouteFiles::ReadHead(Workspace& ws, std::size_t index) {
-    std::array<std::uint8_t, kHeadSize> head;
+    std::array<std::uint8_t, kRouteHeadBytes> head;
     ReadBlock(ws.fs(), In(ws.database.Routes(), routes_[index].name), head);
-    routes_[index].section = ReadInt32(&head[kSectionOffset]);
+    routes_[index].section = RouteSectionOf(head.data());
     bySection_[routes_[index].section].push_back(index);
     headsRead_ = index + 1;
 }

@@ -48,14 +48,6 @@ bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
     return CopyIntoBackup(backup, file, CopyInBackup(backup, file));
 }
 
-// Found names are the names the files bear already.
-void BackupEachMatch(const Backup& backup, const FileMask& mask) {
-    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
-        const FilePath file = In(mask.folder, name);
-        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
-    }
-}
-
 }  // namespace
 
 void CreateBackupFolders(const Backup& backup) {
@@ -72,8 +64,13 @@ void BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& cop
     if (CopyFileIntoBackup(backup, file)) copied.insert(std::move(key));
 }
 
-void BackupMatching(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
-void BackupUnitFiles(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
+// Found names are the names the files bear already.
+void BackupMatching(const Backup& backup, const FileMask& mask) {
+    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
+        const FilePath file = In(mask.folder, name);
+        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
+    }
+}
 
 void BackupRouteFile(const Backup& backup, const FilePath& routeFile) {
     FileSystem& fs = backup.db.fs();

@@ -5,20 +5,18 @@
 #include <cerrno>
 #include <set>
 
-#include "cli/database_checker.h"
-#include "cli/read_fault_text.h"
+#include "inspect/database_checker.h"
+#include "inspect/read_fault_text.h"
 #include "db/counted_file.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/names.h"
 #include "db/numbers.h"
 #include "files/list_helpers.h"
 #include "platform/text_case.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 namespace {
-
-constexpr std::size_t kTimeOfDaySlots = 672;
-constexpr std::size_t kRouteHead = 24;
 
 std::string Joined(const std::vector<std::string>& texts) {
     std::string joined;
@@ -146,16 +144,16 @@ void DatabaseChecker::CheckRoutes() {
     }
     for (const std::string& name : ListFiles(fs, routes)) {
         const FilePath file = In(routes.folder, name);
-        const CountedRead head = ReadFileHead(fs, file, OpenMode::ReadExclusive, kRouteHead);
+        const CountedRead head = ReadFileHead(fs, file, OpenMode::ReadExclusive, kRouteHeadBytes);
         if (!head.ok()) {
-            AddAbout(file, "unreadable", ReadFaultText(head, kRouteHead), Stops::IfFileTouched);
+            AddAbout(file, "unreadable", ReadFaultText(head, kRouteHeadBytes), Stops::IfFileTouched);
             continue;
         }
-        const std::int32_t section = ReadInt32(head.entries.data() + 20);
+        const std::int32_t section = RouteSectionOf(head.entries.data());
         if (!sectionNumbers.count(section))
             AddAbout(file, "unknown-section", "names section " + NumberText(section) + ", which does not exist",
                      Stops::Never);
     }
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

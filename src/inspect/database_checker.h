@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/problem.h"
+#include "inspect/problem.h"
 #include "db/database_folder.h"
 #include "db/database_model.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // The state of one CheckDatabase: the model as far as it loads, and the
 // problems found so far. Each area of the check is one member function.
@@ -48,4 +48,4 @@ private:
     std::set<std::string> reportedFiles_;  // the case-folded `where` of every problem so far
 };
 
-}  // namespace vardeck::cli
+}  // namespace vardeck
