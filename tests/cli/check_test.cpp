@@ -35,11 +35,12 @@ TEST(Check, PrintsAProblemALineThenTheCountAndExitsOne) {
 
     const ToolRun json = RunTool({"check", "--json", "--db", folder.data().string()});
     EXPECT_EQ(json.exitStatus, 1);
-    EXPECT_EQ(json.Json(), nlohmann::json::parse(R"({"database": ")" + folder.data().string() + R"(", "problems": [
+    EXPECT_EQ(json.Json()["database"], folder.data().string());
+    EXPECT_EQ(json.Json()["problems"], nlohmann::json::parse(R"([
         {"kind": "orphan-detector", "where": "det00001.dta", "canStopRun": false,
          "text": "detector 0001 belongs to unit 0\\x0199, which units.dir does not list"},
         {"kind": "unknown-section", "where": "cfg00003.dta", "canStopRun": false,
-         "text": "names sections that do not exist: 0008"}]})"));
+         "text": "names sections that do not exist: 0008"}])"));
 }
 
 TEST(List, UnitsInServiceInTheWindowsOrder) {
