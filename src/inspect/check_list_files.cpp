@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <set>
 
 #include "inspect/database_checker.h"
@@ -25,6 +26,16 @@ std::string Joined(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+std::optional<StringList> DatabaseChecker::ReadNumberList(const FilePath& file) {
+    try {
+        return LoadNumberList(db_.fs(), file);
+    } catch (const Failure& failure) {
+        AddAbout(file, "unreadable", std::string("cannot be read as a number list: ") + failure.what(),
+                 Stops::IfFileTouched);
+        return std::nullopt;
+    }
+}
 
 void DatabaseChecker::CheckWritable(const FilePath& file, const StringList& values) {
     for (const std::string& value : values) {
@@ -60,14 +71,9 @@ void DatabaseChecker::CheckSectionFiles() {
 
         for (const std::string& name : ListFiles(fs, names::SectionValueFiles(db_, section))) {
             const FilePath valueFile = In(names::SectionValueFiles(db_, section).folder, name);
-            StringList values;
-            try {
-                values = LoadNumberList(fs, valueFile);
-            } catch (const Failure& failure) {
-                AddAbout(valueFile, "unreadable", std::string("cannot be read as a number list: ") + failure.what(),
-                         Stops::IfFileTouched);
-                continue;
-            }
+            const std::optional<StringList> read = ReadNumberList(valueFile);
+            if (!read) continue;
+            const StringList& values = *read;
             if (values.Count() != members->Count()) {
                 // Too few values stop the clean-up when it deletes a member beyond them; too many only linger.
                 const bool tooFew = values.Count() < members->Count();
@@ -87,14 +93,9 @@ void DatabaseChecker::CheckConfigurations() {
     const FileMask lists = names::ConfigurationLists(db_);
     for (const std::string& name : ListFiles(fs, lists)) {
         const FilePath file = In(lists.folder, name);
-        StringList values;
-        try {
-            values = LoadNumberList(fs, file);
-        } catch (const Failure& failure) {
-            AddAbout(file, "unreadable", std::string("cannot be read as a number list: ") + failure.what(),
-                     Stops::IfFileTouched);
-            continue;
-        }
+        const std::optional<StringList> read = ReadNumberList(file);
+        if (!read) continue;
+        const StringList& values = *read;
         std::vector<std::string> unknown;
         for (const std::string& value : values)
             if (!sections.Contains(value)) unknown.push_back(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ private:
     bool Reported(const std::string& where) const;
     // Runs one loader; its failure becomes a problem about the file. False when it failed.
     bool Load(const FilePath& file, Stops stops, const std::function<void()>& loader);
+    // A member value file or configuration list as the clean-up reads it; when it
+    // cannot be read, a problem about the file and nothing.
+    std::optional<StringList> ReadNumberList(const FilePath& file);
     // A member value file or configuration list holding a value whose text does not convert back.
     void CheckWritable(const FilePath& file, const StringList& values);
 
