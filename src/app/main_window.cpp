@@ -45,7 +45,6 @@ TForm1::TForm1(Workspace& ws, UserDialogs& dialogs, BusyWindow& busy, QWidget* p
     setStatusBar(SB1);
 
     BuildMenu();
-    FormCreate();
 }
 
 void TForm1::BuildMenu() {
@@ -126,20 +125,16 @@ QString TForm1::StatusText() const { return SB1Panel->text(); }
 
 void TForm1::SetStatus(const char* text) { SB1Panel->setText(QString::fromLatin1(text)); }
 
-void TForm1::FormCreate() { DatabaseLoaded = false; }
-
 void TForm1::FormShow() {
-    if (!DatabaseLoaded) {
-        ws_.fs().ForgetListings();  // the test for units.dir looks at the folder as it is now
-        if (!ws_.fs().FileExists(names::UnitsDir(ws_.database))) {
-            DataBase1->setVisible(true);
-            return;  // the advance ticks have nothing to apply to
-        }
-        LoadDatabase(ws_.database, ws_.messages, ws_.model);
-        SelectUnits1->setVisible(true);
-        CheckAll1->setVisible(true);
-        CB->Fill(ws_.model.ActiveUnits.value_or(StringList{}));
+    ws_.fs().ForgetListings();  // the test for units.dir looks at the folder as it is now
+    if (!ws_.fs().FileExists(names::UnitsDir(ws_.database))) {
+        DataBase1->setVisible(true);
+        return;  // the advance ticks have nothing to apply to
     }
+    LoadDatabase(ws_.database, ws_.messages, ws_.model);
+    SelectUnits1->setVisible(true);
+    CheckAll1->setVisible(true);
+    CB->Fill(ws_.model.ActiveUnits.value_or(StringList{}));
     if (Selection) CB->TickMatching(*Selection);
 }
 
@@ -166,7 +161,6 @@ void TForm1::DataBase1Click() {
     CheckAll1->setVisible(true);
     DataBase1->setVisible(false);
     Restore1->setVisible(true);
-    DatabaseLoaded = true;
 }
 
 void TForm1::None1Click() { CB->SetAllTicked(false); }

@@ -39,7 +39,6 @@ public:
 
     // The handlers, named after their controls and events. They may throw;
     // the menu and the first show run them through the default error handler.
-    void FormCreate();
     void FormShow();
     void DataBase1Click();
     void None1Click();
@@ -67,7 +66,6 @@ private:
     Workspace& ws_;
     UserDialogs& dialogs_;
     BusyWindow& busy_;
-    bool DatabaseLoaded = false;
     bool shownBefore_ = false;
     bool outerSizeFitted_ = false;
 

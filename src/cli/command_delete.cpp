@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/check_list.h"
+#include "db/check_list.h"
 #include "cli/code_arguments.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/delete_question.h"
-#include "cli/dry_run.h"
+#include "inspect/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/plan_output.h"

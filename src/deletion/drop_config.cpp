@@ -6,6 +6,7 @@
 
 #include "db/counted_file.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/names.h"
 #include "db/numbers.h"
 #include "deletion/deletion.h"
@@ -13,8 +14,6 @@
 
 namespace vardeck {
 namespace {
-
-constexpr std::size_t kTimeOfDaySlots = 672;
 
 // Empties every time-of-day slot that holds the slot value.
 void ClearSlots(Workspace& ws, int slotValue) {

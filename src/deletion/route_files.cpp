@@ -1,10 +1,10 @@
 #include "deletion/route_files.h"
 
-#include <array>
 #include <unordered_set>
 
 #include "db/counted_file.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/names.h"
 #include "db/numbers.h"
 #include "deletion/backup_barrier.h"
@@ -12,13 +12,6 @@
 #include "files/list_helpers.h"
 
 namespace vardeck {
-namespace {
-
-constexpr std::size_t kHeadSize = 24;
-constexpr std::size_t kSectionOffset = 20;
-
-}  // namespace
-
 void RouteFiles::ListOnce(Workspace& ws) {
     if (listed_) return;
     listed_ = true;
@@ -35,9 +28,9 @@ void RouteFiles::Know(std::size_t index, std::int32_t section) {
 
 std::optional<std::int32_t> RouteFiles::TryReadHead(Workspace& ws, std::size_t index) {
     const CountedRead read = ReadFileHead(ws.fs(), In(ws.database.Routes(), routes_[index].name),
-                                          OpenMode::ReadExclusive, kHeadSize);
+                                          OpenMode::ReadExclusive, kRouteHeadBytes);
     if (!read.ok()) return std::nullopt;
-    return ReadInt32(&read.entries[kSectionOffset]);
+    return RouteSectionOf(read.entries.data());
 }
 
 void RouteFiles::ReadHead(Workspace& ws, std::size_t index) {

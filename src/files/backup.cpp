@@ -52,14 +52,6 @@ bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
     return CopyIntoBackup(backup, file, CopyInBackup(backup, file));
 }
 
-// Found names are the names the files bear already.
-void BackupEachMatch(const Backup& backup, const FileMask& mask) {
-    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
-        const FilePath file = In(mask.folder, name);
-        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
-    }
-}
-
 }  // namespace
 
 void CreateBackupFolders(const Backup& backup) {
@@ -79,8 +71,13 @@ bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& cop
     return true;
 }
 
-void BackupMatching(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
-void BackupUnitFiles(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
+// Found names are the names the files bear already.
+void BackupMatching(const Backup& backup, const FileMask& mask) {
+    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
+        const FilePath file = In(mask.folder, name);
+        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
+    }
+}
 
 void BackupRouteFile(const Backup& backup, const FilePath& routeFile) {
     CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "support/bytes.h"
+#include "support/held_lock.h"
 #include "window_harness.h"
 
 namespace vardeck::test {
@@ -136,7 +137,7 @@ TEST_F(DatabaseAtStart, ARestoreFailureNamesTheFileAndGivesTheCursorBack) {
     window.List().TickMatching(StringList{"0012"});
     window.Choose("SelectUnits1");
     {
-        FileLock otherProcess(scratch.data() / "units.dir");
+        HeldLock otherProcess(scratch.data() / "units.dir");
         window.Choose("Restore1");
     }
 

@@ -84,18 +84,6 @@ public:
     std::unique_ptr<TForm1> form;
 };
 
-// Holds a lock on a file as another process would, until destroyed.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
-
 // Units 0012, ab7C and 0003 in service and 0040 out of service, in that file
 // order; detector 12 and link 5 of 0012, detector 7 of ab7C; the unit file of 0012.
 void WriteSmallDatabase(const std::filesystem::path& data);

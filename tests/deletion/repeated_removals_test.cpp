@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/sample_database.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/numbers.h"
 #include "deletion/deletion.h"
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
+#include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 

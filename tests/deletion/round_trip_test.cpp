@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/sample_database.h"
-#include "bench/split_mix.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "deletion/deletion.h"
@@ -12,6 +10,8 @@
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
+#include "sample/sample_database.h"
+#include "sample/split_mix.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "cli/problem.h"
+#include "inspect/problem.h"
 #include "platform/file_system.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // Looks through a database folder, changing nothing, for what makes it
 // inconsistent (detectors and links of units units.dir does not list, sections
@@ -17,4 +17,4 @@ namespace vardeck::cli {
 // route folder, locked files...).
 std::vector<Problem> CheckDatabase(FileSystem& fs, const std::filesystem::path& folder);
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -1,9 +1,9 @@
-#include "cli/consistency_check.h"
+#include "inspect/consistency_check.h"
 
-#include "cli/database_checker.h"
+#include "inspect/database_checker.h"
 #include "platform/text_case.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 std::vector<Problem> CheckDatabase(FileSystem& fs, const std::filesystem::path& folder) {
     DatabaseChecker checker(fs, folder);
@@ -30,4 +30,4 @@ void DatabaseChecker::AddAbout(const FilePath& file, std::string kind, std::stri
 
 bool DatabaseChecker::Reported(const std::string& where) const { return reportedFiles_.count(FoldCase(where)) > 0; }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -1,14 +1,15 @@
-#include "bench/sample_database.h"
+#include "sample/sample_database.h"
 
 #include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "bench/sample_plan.h"
-#include "bench/split_mix.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/numbers.h"
+#include "sample/sample_plan.h"
+#include "sample/split_mix.h"
 
 namespace vardeck {
 namespace {
@@ -112,6 +113,7 @@ void WriteUnits(const Plan& plan, const SampleFolder& data, SplitMix64& filler) 
 }
 
 void WriteDetectors(const Plan& plan, const SampleFolder& data, SplitMix64& filler) {
+    static_assert(kDetectorTable.ownerOffset == 0, "the owner's code comes first");
     Content directory;
     directory.Int32(static_cast<std::int32_t>(plan.detectors.size() * 4));
     for (const sample::Detector& detector : plan.detectors) {
@@ -123,6 +125,7 @@ void WriteDetectors(const Plan& plan, const SampleFolder& data, SplitMix64& fill
 }
 
 void WriteLinks(const Plan& plan, const SampleFolder& data, SplitMix64& filler) {
+    static_assert(kLinkTable.ownerOffset == 4, "the owner's code follows the link's number");
     Content directory;
     directory.Int32(static_cast<std::int32_t>(plan.links.size() * 4));
     for (const sample::Link& link : plan.links) {
@@ -154,7 +157,7 @@ void WriteSections(const Plan& plan, const SampleFolder& data, SplitMix64& fille
         for (int i = 0; i < section.historyFiles; ++i)
             data.Write("hst0" + number + "." + kSectionHistoryExtensions[i], Content().Filler(filler, filler.Between(48, 160)));
         if (section.hasTable)
-            data.Write("todp" + number + ".tab", Content().Filler(filler, static_cast<int>(sample::kTimeOfDaySlots)));
+            data.Write("todp" + number + ".tab", Content().Filler(filler, static_cast<int>(kTimeOfDaySlots)));
     }
 }
 
@@ -180,7 +183,7 @@ void WriteConfigurations(const Plan& plan, const SampleFolder& data, SplitMix64&
 void WriteRoutes(const Plan& plan, const SampleFolder& divr, SplitMix64& filler) {
     for (const sample::Route& route : plan.routes)
         divr.Write("div0" + NumberText(route.number) + ".rte",
-                   Content().Filler(filler, 20).Int32(route.section).Filler(filler, filler.Between(8, 40)));
+                   Content().Filler(filler, static_cast<int>(kRouteSectionOffset)).Int32(route.section).Filler(filler, filler.Between(8, 40)));
 }
 
 }  // namespace

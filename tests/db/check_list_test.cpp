@@ -1,8 +1,8 @@
-#include "cli/check_list.h"
+#include "db/check_list.h"
 
 #include <gtest/gtest.h>
 
-namespace vardeck::cli {
+namespace vardeck {
 namespace {
 
 TEST(CheckListOrder, SortsIgnoringCaseAndKeepsFileOrderForEqualTexts) {
@@ -35,4 +35,4 @@ TEST(TickCodes, TicksAsTheWindowsAdvanceTicksDo) {
 }
 
 }  // namespace
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/sample_database.h"
+#include "db/formats.h"
+#include "sample/sample_database.h"
 
 namespace vardeck::sample {
 
@@ -54,8 +55,6 @@ struct Route {
     std::int32_t number = 0;
     std::int32_t section = 0;
 };
-
-inline constexpr std::size_t kTimeOfDaySlots = 672;
 
 struct Plan {
     std::vector<Unit> units;

@@ -5,7 +5,7 @@
 
 #include "deletion/workspace.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // The stages of a dry run named for what it works out: it backs up, deletes
 // and saves nothing, so it must not say it does.
@@ -18,4 +18,4 @@ private:
     ProgressSink& shown_;
 };
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "cli/problem.h"
+#include "inspect/problem.h"
 #include "db/database_folder.h"
 #include "db/database_model.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // The state of one CheckDatabase: the model as far as it loads, and the
 // problems found so far. Each area of the check is one member function.
@@ -34,6 +35,9 @@ private:
     bool Reported(const std::string& where) const;
     // Runs one loader; its failure becomes a problem about the file. False when it failed.
     bool Load(const FilePath& file, Stops stops, const std::function<void()>& loader);
+    // A member value file or configuration list as the clean-up reads it; when it
+    // cannot be read, a problem about the file and nothing.
+    std::optional<StringList> ReadNumberList(const FilePath& file);
     // A member value file or configuration list holding a value whose text does not convert back.
     void CheckWritable(const FilePath& file, const StringList& values);
 
@@ -48,4 +52,4 @@ private:
     std::set<std::string> reportedFiles_;  // the case-folded `where` of every problem so far
 };
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -3,22 +3,21 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <set>
 
-#include "cli/database_checker.h"
-#include "cli/read_fault_text.h"
+#include "inspect/database_checker.h"
+#include "inspect/read_fault_text.h"
 #include "db/counted_file.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/names.h"
 #include "db/numbers.h"
 #include "files/list_helpers.h"
 #include "platform/text_case.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 namespace {
-
-constexpr std::size_t kTimeOfDaySlots = 672;
-constexpr std::size_t kRouteHead = 24;
 
 std::string Joined(const std::vector<std::string>& texts) {
     std::string joined;
@@ -27,6 +26,16 @@ std::string Joined(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+std::optional<StringList> DatabaseChecker::ReadNumberList(const FilePath& file) {
+    try {
+        return LoadNumberList(db_.fs(), file);
+    } catch (const Failure& failure) {
+        AddAbout(file, "unreadable", std::string("cannot be read as a number list: ") + failure.what(),
+                 Stops::IfFileTouched);
+        return std::nullopt;
+    }
+}
 
 void DatabaseChecker::CheckWritable(const FilePath& file, const StringList& values) {
     for (const std::string& value : values) {
@@ -62,14 +71,9 @@ void DatabaseChecker::CheckSectionFiles() {
 
         for (const std::string& name : ListFiles(fs, names::SectionValueFiles(db_, section))) {
             const FilePath valueFile = In(names::SectionValueFiles(db_, section).folder, name);
-            StringList values;
-            try {
-                values = LoadNumberList(fs, valueFile);
-            } catch (const Failure& failure) {
-                AddAbout(valueFile, "unreadable", std::string("cannot be read as a number list: ") + failure.what(),
-                         Stops::IfFileTouched);
-                continue;
-            }
+            const std::optional<StringList> read = ReadNumberList(valueFile);
+            if (!read) continue;
+            const StringList& values = *read;
             if (values.Count() != members->Count()) {
                 // Too few values stop the clean-up when it deletes a member beyond them; too many only linger.
                 const bool tooFew = values.Count() < members->Count();
@@ -89,14 +93,9 @@ void DatabaseChecker::CheckConfigurations() {
     const FileMask lists = names::ConfigurationLists(db_);
     for (const std::string& name : ListFiles(fs, lists)) {
         const FilePath file = In(lists.folder, name);
-        StringList values;
-        try {
-            values = LoadNumberList(fs, file);
-        } catch (const Failure& failure) {
-            AddAbout(file, "unreadable", std::string("cannot be read as a number list: ") + failure.what(),
-                     Stops::IfFileTouched);
-            continue;
-        }
+        const std::optional<StringList> read = ReadNumberList(file);
+        if (!read) continue;
+        const StringList& values = *read;
         std::vector<std::string> unknown;
         for (const std::string& value : values)
             if (!sections.Contains(value)) unknown.push_back(value);
@@ -146,16 +145,16 @@ void DatabaseChecker::CheckRoutes() {
     }
     for (const std::string& name : ListFiles(fs, routes)) {
         const FilePath file = In(routes.folder, name);
-        const CountedRead head = ReadFileHead(fs, file, OpenMode::ReadExclusive, kRouteHead);
+        const CountedRead head = ReadFileHead(fs, file, OpenMode::ReadExclusive, kRouteHeadBytes);
         if (!head.ok()) {
-            AddAbout(file, "unreadable", ReadFaultText(head, kRouteHead), Stops::IfFileTouched);
+            AddAbout(file, "unreadable", ReadFaultText(head, kRouteHeadBytes), Stops::IfFileTouched);
             continue;
         }
-        const std::int32_t section = ReadInt32(head.entries.data() + 20);
+        const std::int32_t section = RouteSectionOf(head.entries.data());
         if (!sectionNumbers.count(section))
             AddAbout(file, "unknown-section", "names section " + NumberText(section) + ", which does not exist",
                      Stops::Never);
     }
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -1,9 +1,9 @@
-#include "cli/database_checker.h"
+#include "inspect/database_checker.h"
 #include "db/failure.h"
 #include "files/backup.h"
 #include "files/case_twins.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // A run or a restore that meets two such names stops before its first change,
 // so each pair is named here with the text the run would stop with.
@@ -26,4 +26,4 @@ void DatabaseChecker::CheckCaseTwins() {
     }
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

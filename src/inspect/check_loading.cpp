@@ -2,15 +2,16 @@
 
 #include <cerrno>
 
-#include "cli/database_checker.h"
-#include "cli/read_fault_text.h"
+#include "inspect/database_checker.h"
+#include "inspect/read_fault_text.h"
 #include "db/counted_file.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/loaders.h"
 #include "db/message_sink.h"
 #include "db/names.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 namespace {
 
 // The loaders' messages are not kept: CheckOwners and CheckSectionFiles name
@@ -21,15 +22,13 @@ public:
 };
 
 struct OwnedKind {
-    const char* noun;
+    const OwnedTable& table;
     const char* orphanKind;
-    const char* directory;
-    FilePath (*dataFile)(const DatabaseFolder&, const std::string& numberText);
-    std::size_t ownerOffset;
+    const char* directory;  // as the problem texts name it
 };
 
-constexpr OwnedKind kDetectors{"detector", "orphan-detector", "dets.dir", names::DetectorFile, 0};
-constexpr OwnedKind kLinks{"link", "orphan-link", "links.dir", names::LinkFile, 4};
+constexpr OwnedKind kDetectors{kDetectorTable, "orphan-detector", "dets.dir"};
+constexpr OwnedKind kLinks{kLinkTable, "orphan-link", "links.dir"};
 
 }  // namespace
 
@@ -65,13 +64,13 @@ void DatabaseChecker::CheckOwners() {
         for (int i = 0; i < texts.Count(); ++i) {
             const std::string& number = texts.Get(i);
             const std::string& owner = owners.Get(i);
-            const FilePath file = kind.dataFile(db_, number);
-            // The loader records "0000" for a data file it could not read; find out which.
-            if (owner == "0000") {
-                const CountedRead read = ReadFileHead(db_.fs(), file, OpenMode::ReadExclusive, kind.ownerOffset + 4);
+            const FilePath file = kind.table.dataFile(db_, number);
+            // The loader records kNoOwner for a data file it could not read; find out which.
+            if (owner == kNoOwner) {
+                const CountedRead read = ReadFileHead(db_.fs(), file, OpenMode::ReadExclusive, kind.table.HeadBytes());
                 if (read.fault == ReadFault::CannotOpen && read.error == ENOENT) {
                     AddAbout(file, "missing-data-file",
-                             std::string(kind.noun) + " " + number + " is listed in " + kind.directory +
+                             std::string(kind.table.noun) + " " + number + " is listed in " + kind.directory +
                                  " but its data file is missing",
                              Stops::Never);
                     continue;
@@ -79,14 +78,14 @@ void DatabaseChecker::CheckOwners() {
                 if (!read.ok()) {
                     // A file that cannot be opened cannot be copied into the backup either.
                     const bool copyFails = read.fault != ReadFault::TooShort;
-                    AddAbout(file, "unreadable", ReadFaultText(read, kind.ownerOffset + 4),
+                    AddAbout(file, "unreadable", ReadFaultText(read, kind.table.HeadBytes()),
                              copyFails ? Stops::IfFileTouched : Stops::Never);
                     continue;
                 }
             }
             if (unitsLoaded_ && !listedUnits.Contains(owner))
                 AddAbout(file, kind.orphanKind,
-                         std::string(kind.noun) + " " + number + " belongs to unit " + owner +
+                         std::string(kind.table.noun) + " " + number + " belongs to unit " + owner +
                              ", which units.dir does not list",
                          Stops::Never);
         }
@@ -95,4 +94,4 @@ void DatabaseChecker::CheckOwners() {
     if (linksLoaded_) checkOwned(kLinks, model_.LinkTexts, model_.LinkOwners);
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -1,8 +1,8 @@
-#include "cli/plan_progress.h"
+#include "inspect/plan_progress.h"
 
 #include <string>
 
-namespace vardeck::cli {
+namespace vardeck {
 
 void PlanProgress::Progress(std::string_view stage, std::size_t done, std::size_t total) {
     if (stage == "Saving the backup to disk") return;
@@ -12,4 +12,4 @@ void PlanProgress::Progress(std::string_view stage, std::size_t done, std::size_
     shown_.Progress(shown, done, total);
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/sample_database.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "deletion/deletion.h"
 #include "deletion/workspace.h"
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
+#include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 

@@ -1,10 +1,10 @@
-#include "cli/dry_run.h"
+#include "inspect/dry_run.h"
 
 #include <algorithm>
 #include <set>
 
-#include "cli/consistency_check.h"
-#include "cli/plan_progress.h"
+#include "inspect/consistency_check.h"
+#include "inspect/plan_progress.h"
 #include "db/printable_text.h"
 #include "db/failure.h"
 #include "db/loaders.h"
@@ -13,7 +13,7 @@
 #include "deletion/deletion.h"
 #include "platform/text_case.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 namespace {
 
 using Change = OverlayFileSystem::Change;
@@ -116,4 +116,4 @@ Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringLi
     return PredictRun(ws, overlay, real, selection, messages);
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -5,7 +5,7 @@
 
 #include "db/message_sink.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // Keeps the core's plain messages, for a dry run that reports them instead of printing them.
 class CollectedMessages : public MessageSink {
@@ -14,4 +14,4 @@ public:
     std::vector<std::string> lines;
 };
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

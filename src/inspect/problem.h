@@ -7,7 +7,7 @@
 #include "db/database_folder.h"
 #include "platform/file_path.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // Whether a problem can stop a deletion run half-way, and which runs.
 enum class Stops {
@@ -28,4 +28,4 @@ struct Problem {
 std::string WhereIs(const DatabaseFolder& db, const FilePath& file);
 std::string WhereIs(const DatabaseFolder& db, const FolderPath& folder);
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

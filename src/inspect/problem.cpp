@@ -1,6 +1,6 @@
-#include "cli/problem.h"
+#include "inspect/problem.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 namespace {
 
 std::string BaseOf(const DatabaseFolder& db, const FolderPath& folder) {
@@ -20,4 +20,4 @@ std::string WhereIs(const DatabaseFolder& db, const FolderPath& folder) {
     return where.empty() ? "." : where;
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -2,10 +2,10 @@
 #include <memory>
 #include <vector>
 
-#include "cli/database_checker.h"
+#include "inspect/database_checker.h"
 #include "files/backup.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 void DatabaseChecker::CheckLocks() {
     FileSystem& fs = db_.fs();
@@ -38,4 +38,4 @@ void DatabaseChecker::CheckLocks() {
     }
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

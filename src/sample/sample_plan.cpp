@@ -1,10 +1,10 @@
-#include "bench/sample_plan.h"
+#include "sample/sample_plan.h"
 
 #include <algorithm>
 #include <set>
 
-#include "bench/split_mix.h"
 #include "db/numbers.h"
+#include "sample/split_mix.h"
 
 namespace vardeck::sample {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/check_list.h"
+#include "db/check_list.h"
 
 #include <algorithm>
 #include <numeric>
@@ -6,12 +6,12 @@
 
 #include "platform/text_case.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
-std::vector<UnitCode> CheckListOrder(const StringList& activeUnits) {
+std::vector<UnitCode> CheckListOrder(const StringList& units) {
     std::vector<std::string> folded;
-    folded.reserve(activeUnits.Items().size());
-    for (const auto& code : activeUnits) folded.push_back(FoldCase(code));
+    folded.reserve(units.Items().size());
+    for (const auto& code : units) folded.push_back(FoldCase(code));
 
     std::vector<std::size_t> order(folded.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -19,7 +19,7 @@ std::vector<UnitCode> CheckListOrder(const StringList& activeUnits) {
 
     std::vector<UnitCode> sorted;
     sorted.reserve(order.size());
-    for (std::size_t index : order) sorted.push_back(activeUnits.Items()[index]);
+    for (std::size_t index : order) sorted.push_back(units.Items()[index]);
     return sorted;
 }
 
@@ -37,9 +37,12 @@ Ticks TickCodes(const std::vector<UnitCode>& checkList, const std::vector<std::s
             ticked[item->second] = true;
         }
     }
-    for (std::size_t i = 0; i < checkList.size(); ++i)
-        if (ticked[i]) ticks.selection.Add(checkList[i]);
+    for (std::size_t i = 0; i < checkList.size(); ++i) {
+        if (!ticked[i]) continue;
+        ticks.items.push_back(i);
+        ticks.selection.Add(checkList[i]);
+    }
     return ticks;
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

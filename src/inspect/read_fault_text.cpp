@@ -1,9 +1,9 @@
-#include "cli/read_fault_text.h"
+#include "inspect/read_fault_text.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace vardeck::cli {
+namespace vardeck {
 
 std::string ReadFaultText(const CountedRead& read, std::size_t bytesNeeded) {
     switch (read.fault) {
@@ -19,4 +19,4 @@ std::string ReadFaultText(const CountedRead& read, std::size_t bytesNeeded) {
     return "cannot be read";
 }
 
-}  // namespace vardeck::cli
+}  // namespace vardeck

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/collected_messages.h"
-#include "cli/problem.h"
+#include "inspect/collected_messages.h"
+#include "inspect/problem.h"
 #include "db/string_list.h"
 #include "deletion/workspace.h"
 #include "platform/overlay_file_system.h"
 
-namespace vardeck::cli {
+namespace vardeck {
 
 // What `delete` with the same codes would do to the folder. File names are
 // as the user names them from the database folder ("units/int00012.unt",
@@ -49,4 +49,4 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
 Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
                        ProgressSink& progress);
 
-}  // namespace vardeck::cli
+}  // namespace vardeck
