@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/in_flight.h"
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
 
@@ -15,19 +16,16 @@ namespace {
 
 using posix::Descriptor;
 
-// Makes everything written to the file systems holding the folders durable,
-// with one flush for each file system.
-int SyncFileSystemsOf(const std::vector<int>& folders) {
-    std::vector<dev_t> synced;
-    for (int folder : folders) {
-        Descriptor fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
-        if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return errno;
-        if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-        if (syncfs(fd.get()) != 0) return errno;
-        synced.push_back(st.st_dev);
-    }
-    return 0;
+// Copies flushed at once: the journal commits them together.
+constexpr std::size_t kFlushesInFlight = 16;
+
+template <typename Copies>
+int FlushData(const Copies& batch) {
+    return posix::ForEachInFlight(batch.size(), kFlushesInFlight, [&](std::size_t i) {
+        Descriptor fd(openat(batch[i].folder->get(), batch[i].temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.get() < 0) return errno;
+        return fdatasync(fd.get()) == 0 ? 0 : errno;
+    });
 }
 
 }  // namespace
@@ -78,6 +76,8 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
         if (futimens(fd, times) != 0) error = errno;
     }
     if (!error && flush_ == Flush::EachCopy && fdatasync(fd) != 0) error = errno;
+    // The disk starts on the data while the next copies are made; Finish waits for it.
+    if (!error && flush_ == Flush::Together) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!error) error = out.Close();
     if (error) {
         unlinkat(dir, temporary.c_str(), 0);
@@ -106,14 +106,9 @@ IoStatus PosixCopyBatch::Finish() {
     heldLocks_ = 0;
     if (batch.empty()) return IoStatus::Ok();
 
-    int error = 0;
-    if (flush_ == Flush::Together) {
-        std::vector<int> folders;
-        for (const Pending& copy : batch)
-            if (std::find(folders.begin(), folders.end(), copy.folder->get()) == folders.end())
-                folders.push_back(copy.folder->get());
-        error = SyncFileSystemsOf(folders);
-    }
+    // Only the batch's own files: a neighbour's writes pending on the same
+    // file system are not the batch's to wait for.
+    int error = flush_ == Flush::Together ? FlushData(batch) : 0;
     for (Pending& copy : batch) {
         const int dir = copy.folder->get();
         if (!error && renameat(dir, copy.temporary.c_str(), dir, copy.name.c_str()) != 0) error = errno;

@@ -16,7 +16,7 @@ class PosixFileSystem;
 // Copies on the real file system, each written to a hidden temporary in the
 // target folder and renamed over the target by Finish. With Flush::EachCopy a
 // copy's data is flushed before its file is closed, which suits a single copy;
-// with Flush::Together, Finish flushes each file system the copies went to once.
+// with Flush::Together, Finish flushes the data of all of them, several at once.
 class PosixCopyBatch : public CopyBatch {
 public:
     enum class Flush { EachCopy, Together };

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/in_flight.h"
 #include "platform/posix_copy_batch.h"
 #include "platform/text_case.h"
 
@@ -265,14 +266,23 @@ IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& patt
     return IoStatus::Ok();
 }
 
+// A file's data is flushed before it takes its name (by the write, the copy
+// or the batch), so what is left are the names: each folder this command
+// changed is flushed, several at once so the journal commits them together.
+// Only those: other programs' pending writes are not this command's to wait for.
 IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
     if (!opened) return {error};
-    Descriptor fd(OpenReadable(opened->fdNumber()));
-    if (fd.get() < 0) return {errno};
-    if (syncfs(fd.get()) != 0) return {errno};
-    return IoStatus::Ok();
+    changedFolders_.try_emplace(opened->key, opened->fd);
+    std::vector<std::shared_ptr<Descriptor>> changed;
+    for (auto& [key, fd] : changedFolders_) changed.push_back(fd);
+    changedFolders_.clear();
+    return {posix::ForEachInFlight(changed.size(), kFlushesInFlight, [&](std::size_t i) {
+        Descriptor dir(OpenReadable(changed[i]->get()));
+        if (dir.get() < 0) return errno;
+        return fsync(dir.get()) == 0 ? 0 : errno;
+    })};
 }
 
 void PosixFileSystem::ForgetListings() { folders_.clear(); }

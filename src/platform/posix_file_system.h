@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
@@ -100,6 +101,10 @@ private:
     void NoteRemoved(const std::string& folderKey, const std::string& name);
 
     std::unordered_map<std::string, Folder> folders_;
+    // Folders whose names changed since the last Sync, kept open for it also
+    // past ForgetListings.
+    std::unordered_map<std::string, std::shared_ptr<posix::Descriptor>> changedFolders_;
+    static constexpr std::size_t kFlushesInFlight = 16;
     std::mt19937_64 random_;
 };
 
