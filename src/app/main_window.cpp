@@ -18,6 +18,7 @@
 #include "db/names.h"
 #include "deletion/deletion.h"
 #include "files/backup.h"
+#include "platform/folder_session.h"
 
 namespace vardeck {
 
@@ -130,7 +131,7 @@ void TForm1::FormCreate() { DatabaseLoaded = false; }
 
 void TForm1::FormShow() {
     if (!DatabaseLoaded) {
-        ws_.fs().ForgetListings();  // the test for units.dir looks at the folder as it is now
+        const FolderSession session(ws_.fs());  // the test for units.dir looks at the folder as it is now
         if (!ws_.fs().FileExists(names::UnitsDir(ws_.database))) {
             DataBase1->setVisible(true);
             return;  // the advance ticks have nothing to apply to
@@ -145,7 +146,7 @@ void TForm1::FormShow() {
 
 void TForm1::DataBase1Click() {
     const std::filesystem::path folder = dialogs_.ChooseFolder(ws_.database.path());
-    ws_.fs().ForgetListings();
+    const FolderSession session(ws_.fs());
     if (!ws_.fs().FileExists(names::UnitsDir(DatabaseFolder(ws_.fs(), folder)))) {
         dialogs_.ShowMessage("Database not found!");
         return;

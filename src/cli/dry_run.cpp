@@ -41,8 +41,9 @@ std::vector<std::uint8_t> ReadWhole(FileSystem& fs, const FilePath& file) {
     std::unique_ptr<ReadableFile> opened;
     if (!fs.Open(file, OpenMode::ReadWriteShared, &opened).ok()) return content;
     content.resize(opened->Size());
-    const long got = opened->Read(content.data(), content.size());
-    content.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    std::size_t got = 0;
+    if (!opened->Read(content.data(), content.size(), &got).ok()) got = 0;
+    content.resize(got);
     return content;
 }
 

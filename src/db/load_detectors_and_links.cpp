@@ -51,9 +51,9 @@ std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& fi
 }
 
 // One open and one read: a missing file is no failure and shows nothing.
-UnitCode ReadOwner(FileSystem& fs, MessageSink& messages, const FilePath& file, std::size_t ownerOffset,
-                   std::optional<FileIdentity>& source) {
-    CountedRead read = ReadFileHead(fs, file, OpenMode::ReadExclusive, ownerOffset + 4);
+UnitCode ReadOwner(FileSystem& fs, FilesAhead& ahead, MessageSink& messages, const FilePath& file,
+                   std::size_t ownerOffset, std::optional<FileIdentity>& source) {
+    CountedRead read = ReadFileHead(fs, ahead, file, ownerOffset + 4);
     source = read.identity;
     if (read.ok()) return UnitCodeOf(read.entries.data() + ownerOffset);
     if (read.fault != ReadFault::CannotOpen || read.error != ENOENT) messages.ShowMessage(DataFileFailureText(read, file));
@@ -68,11 +68,17 @@ void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedKind&
     lists.fileSources.clear();
     lists.ids = ReadNumberDirectory(db.fs(), kind.directory(db), lists.directorySource);
     lists.fileSources.resize(lists.ids.size());
-    for (std::size_t i = 0; i < lists.ids.size(); ++i) {
-        std::string text = NumberText(lists.ids[i]);
-        lists.owners.Add(
-            ReadOwner(db.fs(), messages, kind.dataFile(db, text), kind.ownerOffset, lists.fileSources[i]));
-        lists.texts.Add(std::move(text));
+    std::vector<std::string> texts;
+    std::vector<FilePath> files;
+    for (std::int32_t id : lists.ids) {
+        texts.push_back(NumberText(id));
+        files.push_back(kind.dataFile(db, texts.back()));
+    }
+    // Tens of thousands of small files: read several at a time, used in turn.
+    const auto ahead = db.fs().OpenAhead(files, OpenMode::ReadExclusive, kind.ownerOffset + 4);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        lists.owners.Add(ReadOwner(db.fs(), *ahead, messages, files[i], kind.ownerOffset, lists.fileSources[i]));
+        lists.texts.Add(std::move(texts[i]));
     }
 }
 
