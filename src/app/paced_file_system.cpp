@@ -47,10 +47,10 @@ IoStatus PacedFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     return ForwardingFileSystem::Open(file, mode, opened);
 }
 
-std::unique_ptr<FilesAhead> PacedFileSystem::OpenAhead(std::vector<FilePath> files, OpenMode mode,
+std::unique_ptr<FilesAhead> PacedFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode,
                                                        std::size_t headBytes) {
     Step();
-    return std::make_unique<PacedFilesAhead>(ForwardingFileSystem::OpenAhead(std::move(files), mode, headBytes),
+    return std::make_unique<PacedFilesAhead>(ForwardingFileSystem::OpenAhead(files, mode, headBytes),
                                              betweenSteps_);
 }
 

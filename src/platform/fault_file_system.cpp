@@ -194,8 +194,8 @@ IoStatus FaultFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     return status;
 }
 
-std::unique_ptr<FilesAhead> FaultFileSystem::OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t) {
-    return OpensOneByOne(std::move(files), mode);
+std::unique_ptr<FilesAhead> FaultFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) {
+    return OpensOneByOne(files, mode);
 }
 
 IoStatus FaultFileSystem::LookForFile(const FilePath& file, bool* exists) {

@@ -99,7 +99,7 @@ public:
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     // One by one, so that each open and read is recorded where it is used.
-    std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t headBytes) override;
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
     // Recorded as FileExists.
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;

@@ -17,8 +17,8 @@ private:
 
 class OpenedWhenAsked : public FilesAhead {
 public:
-    OpenedWhenAsked(FileSystem& fs, std::vector<FilePath> files, OpenMode mode)
-        : fs_(fs), files_(std::move(files)), mode_(mode) {}
+    OpenedWhenAsked(FileSystem& fs, std::span<const FilePath> files, OpenMode mode)
+        : fs_(fs), files_(files), mode_(mode) {}
 
     IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
         if (next_ == files_.size()) return {EINVAL};
@@ -27,7 +27,7 @@ public:
 
 private:
     FileSystem& fs_;
-    std::vector<FilePath> files_;
+    std::span<const FilePath> files_;
     OpenMode mode_;
     std::size_t next_ = 0;
 };
@@ -65,8 +65,8 @@ IoStatus FileSystem::DeleteFileIfSameByLooking(const FilePath& file, const FileI
 
 std::unique_ptr<CopyBatch> FileSystem::CopiesOneByOne() { return std::make_unique<ImmediateCopyBatch>(*this); }
 
-std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::vector<FilePath> files, OpenMode mode) {
-    return std::make_unique<OpenedWhenAsked>(*this, std::move(files), mode);
+std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::span<const FilePath> files, OpenMode mode) {
+    return std::make_unique<OpenedWhenAsked>(*this, files, mode);
 }
 
 std::vector<IoStatus> FileSystem::DeletesOneByOne(std::span<const ExpectedFile> files) {

@@ -128,8 +128,8 @@ public:
 
     // Opens the files of the list as Open does, several at a time where the
     // file system can, reading up to headBytes of each ahead; they are handed
-    // out in the order of the list (see FilesAhead).
-    virtual std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode,
+    // out in the order of the list (see FilesAhead), which must outlive them.
+    virtual std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode,
                                                   std::size_t headBytes) = 0;
 
     // *exists tells whether a regular file bears the name. A folder that is
@@ -239,7 +239,7 @@ protected:
     std::unique_ptr<CopyBatch> CopiesOneByOne();
     // Each file opened through Open when it is asked for, so that every call
     // is made at the point it would be made without opening ahead.
-    std::unique_ptr<FilesAhead> OpensOneByOne(std::vector<FilePath> files, OpenMode mode);
+    std::unique_ptr<FilesAhead> OpensOneByOne(std::span<const FilePath> files, OpenMode mode);
     // Each through DeleteFileIfSame, in the order of the list.
     std::vector<IoStatus> DeletesOneByOne(std::span<const ExpectedFile> files);
 };

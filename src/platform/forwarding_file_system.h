@@ -22,8 +22,8 @@ public:
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override {
         return inner_.Open(file, mode, opened);
     }
-    std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t headBytes) override {
-        return inner_.OpenAhead(std::move(files), mode, headBytes);
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override {
+        return inner_.OpenAhead(files, mode, headBytes);
     }
     IoStatus LookForFile(const FilePath& file, bool* exists) override { return inner_.LookForFile(file, exists); }
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override {

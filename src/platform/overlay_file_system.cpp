@@ -113,8 +113,8 @@ IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::uniqu
     return {ENOENT};
 }
 
-std::unique_ptr<FilesAhead> OverlayFileSystem::OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t) {
-    return OpensOneByOne(std::move(files), mode);
+std::unique_ptr<FilesAhead> OverlayFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) {
+    return OpensOneByOne(files, mode);
 }
 
 IoStatus OverlayFileSystem::LookForFile(const FilePath& file, bool* exists) {

@@ -35,7 +35,7 @@ public:
     const std::vector<Change>& changes() const { return changes_; }
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t headBytes) override;
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     // A file the dry run wrote is known by its size alone.
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;

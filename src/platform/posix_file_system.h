@@ -32,7 +32,7 @@ public:
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     // Several files in flight at once (see posix_files_ahead.cpp).
-    std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t headBytes) override;
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;

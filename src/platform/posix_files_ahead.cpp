@@ -1,10 +1,11 @@
-// PosixFileSystem::OpenAhead: the files of a list opened, and their first
-// bytes read, by a few threads ahead of their use, for a disk that serves
-// several requests at once. Only the threads' clean successes are used: any
-// file a thread could not open and read as a regular file under the name
-// first guessed is opened by Open when it is asked for, so every failure and
-// every fallback (another letter case, a link, a lock) is met exactly as when
-// each file is opened in turn.
+// PosixFileSystem::OpenAhead: the files of a list opened (and locked, where
+// the mode locks) and their first bytes read, by a few threads ahead of their
+// use, for a disk that serves several requests at once. Only the threads'
+// clean successes are used: any file a thread could not open, lock and read
+// as a regular file under the name first guessed is opened by Open when it is
+// asked for, so every failure and every fallback (another letter case, a link,
+// a lock held by another process) is met exactly as when each file is opened
+// in turn. The threads make the system calls Open and a read would make.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "platform/posix_file_system.h"
 #include "platform/work_ahead.h"
@@ -23,14 +26,18 @@ namespace {
 
 using posix::Descriptor;
 
-constexpr std::size_t kThreads = 8;
-constexpr std::size_t kWindow = 64;
+constexpr std::size_t kThreads = 4;
+constexpr std::size_t kWindow = 128;
+// Far longer than an open from the cache, far shorter than a disk's seek; one
+// slow open alone may be this thread waiting for a processor.
+constexpr std::chrono::microseconds kSlowOpen{300};
+constexpr int kSlowOpensToStart = 3;
 
 // An opened file whose first bytes were read already.
 class FileReadAhead : public ReadableFile {
 public:
-    FileReadAhead(Descriptor fd, const struct stat& st, std::vector<std::uint8_t> head)
-        : fd_(std::move(fd)), identity_(posix::IdentityOf(st)), head_(std::move(head)) {}
+    FileReadAhead(Descriptor fd, const FileIdentity& identity, std::vector<std::uint8_t> head)
+        : fd_(std::move(fd)), identity_(identity), head_(std::move(head)) {}
     std::uint64_t Size() const override { return identity_.size; }
     FileIdentity Identity() const override { return identity_; }
 
@@ -60,94 +67,131 @@ struct Pending {
     std::shared_ptr<Descriptor> folder;
     std::string name;
     Descriptor fd;
-    struct stat st {};
-    std::vector<std::uint8_t> head;
+    FileIdentity identity;
+    std::vector<std::uint8_t> head;  // room made by the caller's thread, filled by a thread
+    bool letGo = false;  // its lock was let go for an earlier file of the list
 };
 
-// Reads the head as Open and a read would, under the file's lock where the
-// mode takes one; the lock is let go at once, and taken again when the file's
-// turn comes, so that no thread holds a file the caller may be asking for.
+// Opens and reads the head as Open and a read would, taking the lock where the
+// mode takes one; the file is held from then until it is used.
 void OpenAndReadHead(Pending& file, OpenMode mode, std::size_t headBytes) {
     if (!file.folder) return;
     const int flags = (mode == OpenMode::ReadWriteShared ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     Descriptor fd(openat(file.folder->get(), file.name.c_str(), flags));
-    if (fd.get() < 0 || fstat(fd.get(), &file.st) != 0 || !S_ISREG(file.st.st_mode)) return;
-    const bool locks = mode == OpenMode::ReadExclusive;
-    if (locks && posix::TryLock(fd.get()) != 0) return;
-    file.head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(headBytes, file.st.st_size)));
+    struct stat st {};
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (mode == OpenMode::ReadExclusive && posix::TryLock(fd.get()) != 0) return;
+    file.identity = posix::IdentityOf(st);
+    file.head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(headBytes, file.identity.size)));
     std::size_t got = 0;
-    const int error = posix::ReadFully(fd.get(), file.head.data(), file.head.size(), &got);
-    if (locks && flock(fd.get(), LOCK_UN) != 0) return;
-    if (error != 0) return;
+    if (posix::ReadFully(fd.get(), file.head.data(), file.head.size(), &got) != 0) return;
     file.head.resize(got);
     file.fd = std::move(fd);
 }
 
+using Prepare = std::function<std::vector<Pending>(std::span<const FilePath>)>;
+
+// Opens each file itself while the cache answers; once a few in a row took
+// long (the disk answered them), the rest of the list goes to the threads.
 class PosixFilesAhead : public FilesAhead {
 public:
-    PosixFilesAhead(PosixFileSystem& fs, std::vector<FilePath> files, std::vector<Pending> pending, OpenMode mode,
-                    std::size_t headBytes)
-        : fs_(fs),
-          files_(std::move(files)),
-          pending_(std::move(pending)),
-          mode_(mode),
-          work_(pending_.size(), kThreads, kWindow,
-                [this, headBytes](std::size_t i) { OpenAndReadHead(pending_[i], mode_, headBytes); }) {}
+    PosixFilesAhead(PosixFileSystem& fs, std::span<const FilePath> files, OpenMode mode, std::size_t headBytes,
+                    Prepare prepare)
+        : fs_(fs), files_(files), mode_(mode), headBytes_(headBytes), prepare_(std::move(prepare)) {}
 
     IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
         if (next_ == files_.size()) return {EINVAL};
         const std::size_t i = next_++;
-        work_.Take(i);
-        IoStatus status = Use(i, opened);
-        if (status.error == EWOULDBLOCK) {
-            // A thread may be reading a later file of the list that is this
-            // one under another name; with none at work, only another process
-            // can hold it.
-            const WorkAhead::Pause pause(work_);
-            status = Use(i, opened);
+        if (!work_) {
+            const auto start = std::chrono::steady_clock::now();
+            const IoStatus status = fs_.Open(files_[i], mode_, opened);
+            slowInARow_ = std::chrono::steady_clock::now() - start > kSlowOpen ? slowInARow_ + 1 : 0;
+            if (slowInARow_ == kSlowOpensToStart && next_ < files_.size()) StartThreads();
+            return status;
+        }
+        const std::size_t k = i - first_;
+        work_->Take(k);
+        IoStatus status = Use(pending_[k], files_[i], opened);
+        if (status.error == EWOULDBLOCK && mode_ == OpenMode::ReadExclusive) {
+            // A later file of the list may be this one under another name, held
+            // ahead of its turn: with every later file let go, only another
+            // process can hold it.
+            const WorkAhead::Pause pause(*work_);
+            LetGoAfter(k);
+            status = Use(pending_[k], files_[i], opened);
         }
         return status;
     }
 
 private:
+    void StartThreads() {
+        first_ = next_;
+        pending_ = prepare_(files_.subspan(first_));
+        work_ = std::make_unique<WorkAhead>(pending_.size(), kThreads, kWindow, [this](std::size_t k) {
+            OpenAndReadHead(pending_[k], mode_, headBytes_);
+        });
+    }
+
     // The file as Open gives it now.
-    IoStatus Use(std::size_t i, std::unique_ptr<ReadableFile>* opened) {
-        Pending& file = pending_[i];
-        if (file.fd.get() < 0) return fs_.Open(files_[i], mode_, opened);
-        if (mode_ == OpenMode::ReadExclusive)
+    IoStatus Use(Pending& file, const FilePath& path, std::unique_ptr<ReadableFile>* opened) {
+        if (file.fd.get() < 0) return fs_.Open(path, mode_, opened);
+        FileIdentity identity = file.identity;
+        if (file.letGo) {
             if (int lockError = posix::TryLock(file.fd.get())) return {lockError};
-        // Read before its turn: a file changed since is read again from its start.
-        struct stat now {};
-        if (fstat(file.fd.get(), &now) != 0) return {errno};
-        if (posix::IdentityOf(now) != posix::IdentityOf(file.st)) {
-            if (lseek(file.fd.get(), 0, SEEK_SET) != 0) return {errno};
-            file.head.clear();
+            // Changed while it was let go: read again from its start.
+            struct stat st {};
+            if (fstat(file.fd.get(), &st) != 0) return {errno};
+            identity = posix::IdentityOf(st);
+            if (identity != file.identity) {
+                if (lseek(file.fd.get(), 0, SEEK_SET) != 0) return {errno};
+                file.head.clear();
+            }
         }
-        *opened = std::make_unique<FileReadAhead>(std::move(file.fd), now, std::move(file.head));
+        *opened = std::make_unique<FileReadAhead>(std::move(file.fd), identity, std::move(file.head));
         return IoStatus::Ok();
     }
 
+    // Lets go of the locks of the files held ahead of their turn after file k.
+    void LetGoAfter(std::size_t k) {
+        for (std::size_t j = k + 1; j < pending_.size(); ++j) {
+            Pending& file = pending_[j];
+            if (file.fd.get() < 0 || file.letGo) continue;
+            flock(file.fd.get(), LOCK_UN);
+            file.letGo = true;
+        }
+    }
+
     PosixFileSystem& fs_;
-    std::vector<FilePath> files_;
-    std::vector<Pending> pending_;
+    std::span<const FilePath> files_;
     OpenMode mode_;
-    WorkAhead work_;  // last: its threads stop before what they use goes
+    std::size_t headBytes_;
+    Prepare prepare_;
     std::size_t next_ = 0;
+    int slowInARow_ = 0;
+    std::size_t first_ = 0;  // the first file given to the threads
+    std::vector<Pending> pending_;
+    std::unique_ptr<WorkAhead> work_;  // last: its threads stop before what they use goes
 };
 
 }  // namespace
 
-std::unique_ptr<FilesAhead> PosixFileSystem::OpenAhead(std::vector<FilePath> files, OpenMode mode,
+std::unique_ptr<FilesAhead> PosixFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode,
                                                        std::size_t headBytes) {
-    std::vector<Pending> pending(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        int error = 0;
-        Folder* folder = FolderOf(files[i].folder, &error);
-        if (!folder || IsUnsafeComponent(files[i].leaf)) continue;
-        pending[i].folder = folder->fd;
-        pending[i].name = FirstGuess(*folder, files[i].leaf);
-    }
-    return std::make_unique<PosixFilesAhead>(*this, std::move(files), std::move(pending), mode, headBytes);
+    // Runs on the caller's thread, which alone touches the folders opened.
+    auto prepare = [this, headBytes](std::span<const FilePath> rest) {
+        std::vector<Pending> pending(rest.size());
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            int error = 0;
+            Folder* folder = FolderOf(rest[i].folder, &error);
+            if (!folder || IsUnsafeComponent(rest[i].leaf)) continue;
+            pending[i].folder = folder->fd;
+            pending[i].name = FirstGuess(*folder, rest[i].leaf);
+            // Made here: memory a thread takes for itself is new to the process each time.
+            pending[i].head.reserve(headBytes);
+        }
+        return pending;
+    };
+    return std::make_unique<PosixFilesAhead>(*this, files, mode, headBytes, std::move(prepare));
 }
 
 }  // namespace vardeck

@@ -23,8 +23,12 @@ WorkAhead::~WorkAhead() {
 void WorkAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         roomAhead_.wait(lock,
-                        [this] { return stopping_ || next_ == count_ || (!paused_ && next_ < taken_ + window_); });
+                        [this] {
+                            return stopping_ || next_ == count_ || (!paused_ && next_ < taken_ + window_);
+                        });
+        --idle_;
         if (stopping_ || next_ == count_) return;
         const std::size_t index = next_++;
         ++working_;
@@ -48,9 +52,9 @@ void WorkAhead::Take(std::size_t index) {
     }
     itemDone_.wait(lock, [&] { return done_[index] != 0; });
     taken_ = index + 1;
+    const bool wake = idle_ > 0 && next_ < count_ && next_ + window_ / 2 <= taken_ + window_;
     lock.unlock();
-    // One item taken makes room for one more.
-    roomAhead_.notify_one();
+    if (wake) roomAhead_.notify_all();
 }
 
 WorkAhead::Pause::Pause(WorkAhead& work) : work_(work) {

@@ -45,12 +45,15 @@ private:
     const std::size_t window_;
     const std::function<void(std::size_t)> work_;
     std::mutex mutex_;
-    std::condition_variable roomAhead_;  // the caller took an item or stops
+    // Room for half a window ahead, or the caller stops: idle threads are woken
+    // for a run of items, not for each one the caller takes.
+    std::condition_variable roomAhead_;
     std::condition_variable itemDone_;  // also: the last item being worked on is done
     std::vector<char> done_;
     std::size_t next_ = 0;   // the next item to start
     std::size_t taken_ = 0;  // items the caller has taken
     std::size_t working_ = 0;  // items started and not yet done
+    std::size_t idle_ = 0;     // threads waiting for room
     bool paused_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

@@ -42,8 +42,8 @@ class ObservedFileSystem : public PosixFileSystem {
 public:
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     // Through Open, so that the test sees each file of a load as it is opened.
-    std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t) override {
-        return OpensOneByOne(std::move(files), mode);
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
     }
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;

@@ -44,8 +44,8 @@ public:
         return status;
     }
     // Through Open, so that every file opened ahead is counted and scripted.
-    std::unique_ptr<FilesAhead> OpenAhead(std::vector<FilePath> files, OpenMode mode, std::size_t) override {
-        return OpensOneByOne(std::move(files), mode);
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
     }
     IoStatus LookForFile(const FilePath& file, bool* exists) override {
         ++existenceTests;
