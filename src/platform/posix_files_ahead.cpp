@@ -28,10 +28,13 @@ using posix::Descriptor;
 
 constexpr std::size_t kThreads = 4;
 constexpr std::size_t kWindow = 128;
-// Far longer than an open from the cache, far shorter than a disk's seek; one
-// slow open alone may be this thread waiting for a processor.
+// Far longer than an open from the cache, far shorter than a disk's seek. One
+// slow open alone may be this thread waiting for a processor; a few among the
+// last opens are the disk (a cold disk reads many files' details at once, so
+// the slow ones need not come in a row).
 constexpr std::chrono::microseconds kSlowOpen{300};
 constexpr int kSlowOpensToStart = 3;
+constexpr std::size_t kOpensCounted = 32;
 
 // An opened file whose first bytes were read already.
 class FileReadAhead : public ReadableFile {
@@ -91,7 +94,7 @@ void OpenAndReadHead(Pending& file, OpenMode mode, std::size_t headBytes) {
 
 using Prepare = std::function<std::vector<Pending>(std::span<const FilePath>)>;
 
-// Opens each file itself while the cache answers; once a few in a row took
+// Opens each file itself while the cache answers; once a few of the last took
 // long (the disk answered them), the rest of the list goes to the threads.
 class PosixFilesAhead : public FilesAhead {
 public:
@@ -105,8 +108,9 @@ public:
         if (!work_) {
             const auto start = std::chrono::steady_clock::now();
             const IoStatus status = fs_.Open(files_[i], mode_, opened);
-            slowInARow_ = std::chrono::steady_clock::now() - start > kSlowOpen ? slowInARow_ + 1 : 0;
-            if (slowInARow_ == kSlowOpensToStart && next_ < files_.size()) StartThreads();
+            if (i % kOpensCounted == 0) slowOpens_ = 0;
+            if (std::chrono::steady_clock::now() - start > kSlowOpen) ++slowOpens_;
+            if (slowOpens_ == kSlowOpensToStart && next_ < files_.size()) StartThreads();
             return status;
         }
         const std::size_t k = i - first_;
@@ -167,7 +171,7 @@ private:
     std::size_t headBytes_;
     Prepare prepare_;
     std::size_t next_ = 0;
-    int slowInARow_ = 0;
+    int slowOpens_ = 0;  // among the opens counted since the last kOpensCounted began
     std::size_t first_ = 0;  // the first file given to the threads
     std::vector<Pending> pending_;
     std::unique_ptr<WorkAhead> work_;  // last: its threads stop before what they use goes
