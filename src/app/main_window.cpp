@@ -18,6 +18,7 @@
 #include "db/names.h"
 #include "deletion/deletion.h"
 #include "files/backup.h"
+#include "platform/folder_session.h"
 
 namespace vardeck {
 
@@ -126,7 +127,7 @@ QString TForm1::StatusText() const { return SB1Panel->text(); }
 void TForm1::SetStatus(const char* text) { SB1Panel->setText(QString::fromLatin1(text)); }
 
 void TForm1::FormShow() {
-    ws_.fs().ForgetListings();  // the test for units.dir looks at the folder as it is now
+    const FolderSession session(ws_.fs());  // the test for units.dir looks at the folder as it is now
     if (!ws_.fs().FileExists(names::UnitsDir(ws_.database))) {
         DataBase1->setVisible(true);
         return;  // the advance ticks have nothing to apply to
@@ -140,7 +141,7 @@ void TForm1::FormShow() {
 
 void TForm1::DataBase1Click() {
     const std::filesystem::path folder = dialogs_.ChooseFolder(ws_.database.path());
-    ws_.fs().ForgetListings();
+    const FolderSession session(ws_.fs());
     if (!ws_.fs().FileExists(names::UnitsDir(DatabaseFolder(ws_.fs(), folder)))) {
         dialogs_.ShowMessage("Database not found!");
         return;

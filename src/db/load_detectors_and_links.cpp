@@ -40,9 +40,9 @@ std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& fi
 }
 
 // One open and one read: a missing file is no failure and shows nothing.
-UnitCode ReadOwner(FileSystem& fs, MessageSink& messages, const FilePath& file, const OwnedTable& table,
-                   std::optional<FileIdentity>& source) {
-    CountedRead read = ReadFileHead(fs, file, OpenMode::ReadExclusive, table.HeadBytes());
+UnitCode ReadOwner(FileSystem& fs, FilesAhead& ahead, MessageSink& messages, const FilePath& file,
+                   const OwnedTable& table, std::optional<FileIdentity>& source) {
+    CountedRead read = ReadFileHead(fs, ahead, file, table.HeadBytes());
     source = read.identity;
     if (read.ok()) return UnitCodeOf(read.entries.data() + table.ownerOffset);
     if (read.fault != ReadFault::CannotOpen || read.error != ENOENT) messages.ShowMessage(DataFileFailureText(read, file));
@@ -57,11 +57,17 @@ void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedTable
     lists.fileSources.clear();
     lists.ids = ReadNumberDirectory(db.fs(), kind.directory(db), lists.directorySource);
     lists.fileSources.resize(lists.ids.size());
-    for (std::size_t i = 0; i < lists.ids.size(); ++i) {
-        std::string text = NumberText(lists.ids[i]);
-        lists.owners.Add(
-            ReadOwner(db.fs(), messages, kind.dataFile(db, text), kind, lists.fileSources[i]));
-        lists.texts.Add(std::move(text));
+    std::vector<std::string> texts;
+    std::vector<FilePath> files;
+    for (std::int32_t id : lists.ids) {
+        texts.push_back(NumberText(id));
+        files.push_back(kind.dataFile(db, texts.back()));
+    }
+    // Tens of thousands of small files: read several at a time, used in turn.
+    const auto ahead = db.fs().OpenAhead(files, OpenMode::ReadExclusive, kind.HeadBytes());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        lists.owners.Add(ReadOwner(db.fs(), *ahead, messages, files[i], kind, lists.fileSources[i]));
+        lists.texts.Add(std::move(texts[i]));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "files/case_twins.h"
 #include "files/copied_files.h"
 #include "files/list_helpers.h"
+#include "platform/folder_session.h"
 
 namespace vardeck {
 namespace {
@@ -171,7 +172,7 @@ void RunDeletion(RunFootprint& run, Workspace& ws) {
     FileSystem& fs = ws.fs();
     // Folders are opened afresh for this run (the one locked is the one worked in), and
     // listings are kept for one command only: the folder may have changed since the last.
-    fs.ForgetListings();
+    const FolderSession session(fs);
     // Before anything else, also before the leftovers of another run are taken for a crash's.
     const auto lock = ws.database.LockForChanges();
     EnsureModelIsCurrent(ws);

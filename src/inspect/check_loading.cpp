@@ -8,6 +8,7 @@
 #include "db/failure.h"
 #include "db/formats.h"
 #include "db/loaders.h"
+#include "platform/folder_session.h"
 #include "db/message_sink.h"
 #include "db/names.h"
 
@@ -43,7 +44,7 @@ bool DatabaseChecker::Load(const FilePath& file, Stops stops, const std::functio
 }
 
 void DatabaseChecker::CheckLoading() {
-    db_.fs().ForgetListings();
+    const FolderSession session(db_.fs());
     IgnoredMessages ignored;
     // A failed load stops a delete before it touches anything; only the history
     // is read half-way through a run.

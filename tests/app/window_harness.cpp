@@ -35,7 +35,7 @@ IoStatus ObservedFileSystem::WriteFile(const FilePath& file, std::span<const std
     return PosixFileSystem::WriteFile(file, data);
 }
 
-bool ObservedFileSystem::DeleteFile(const FilePath& file) {
+IoStatus ObservedFileSystem::DeleteFile(const FilePath& file) {
     if (onFileAccess) onFileAccess();
     return PosixFileSystem::DeleteFile(file);
 }

@@ -41,9 +41,13 @@ public:
 class ObservedFileSystem : public PosixFileSystem {
 public:
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    // Through Open, so that the test sees each file of a load as it is opened.
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
+    }
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
-    bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFile(const FilePath& file) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;

@@ -11,6 +11,7 @@
 #include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
+#include "support/folders_afresh.h"
 
 // One run's section removals remember the configuration lists and route heads
 // they have seen. Removing section after section must end exactly as removals
@@ -50,7 +51,7 @@ Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
     WriteBytes(scratch.data() / "cfg00009.dta",
                CountedFile(10, Concat({Int32(StrToInt(ws.model.Sections.Get(0))),
                                        Int32(StrToInt(ws.model.Sections.Get(1))), {7, 7}})));
-    fs.ForgetListings();
+    test::OpenFoldersAfresh(fs);
     CreateBackupFolders(ws.backup());
     auto arm = [&](std::size_t removal) {
         fs.Disarm();

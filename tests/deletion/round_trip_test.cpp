@@ -14,6 +14,7 @@
 #include "sample/split_mix.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
+#include "support/folders_afresh.h"
 
 // Whatever a deletion run does, and wherever it stops, restoring its backup
 // brings the database and route folders back byte for byte, as long as the
@@ -155,7 +156,7 @@ TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
             const Fault fault = faults[k / 2 % faults.size()];
             const auto span = k % 2 ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall;
             sample.Reset();
-            posix.ForgetListings();
+            test::OpenFoldersAfresh(posix);
             FaultFileSystem fs(posix);
             fs.FailCall(k, fault, span);
             failed += DeleteUnits(fs, sample, pick, 5).failure != "";
@@ -177,7 +178,7 @@ TEST(RoundTripTest, RestoringTheBackupUndoesARunCutShortAnywhere) {
 
     for (std::size_t k = clean.loadCalls; k < counting.CallCount(); ++k) {
         sample.Reset();
-        posix.ForgetListings();
+        test::OpenFoldersAfresh(posix);
         FaultFileSystem fs(posix);
         fs.CrashAfter(k, k % 2 == 1);
         EXPECT_THROW(DeleteUnits(fs, sample, Pick::EveryUnit, 6), SimulatedCrash) << "after call " << k;

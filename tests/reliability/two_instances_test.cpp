@@ -85,6 +85,10 @@ public:
         }
         return status;
     }
+    // Through Open, so that a file read by a load stops it too.
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
+    }
 
 private:
     std::string file_;
