@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/sample_database.h"
 #include "db/failure.h"
+#include "sample/sample_database.h"
 
 namespace {
 

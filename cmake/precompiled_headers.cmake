@@ -17,7 +17,7 @@ endif()
 if(TARGET vardeck_test_support)
   # The suites of the core are compiled alike, so they share one.
   target_precompile_headers(vardeck_test_support PRIVATE <gtest/gtest.h> ${vardeck_std_headers})
-  foreach(suite platform db files deletion bench reliability)
+  foreach(suite platform db files deletion inspect sample reliability)
     if(TARGET ${suite}_tests)
       target_precompile_headers(${suite}_tests REUSE_FROM vardeck_test_support)
     endif()

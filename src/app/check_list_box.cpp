@@ -1,25 +1,17 @@
 #include "app/check_list_box.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
 #include <QFontMetrics>
 #include <QResizeEvent>
 
-#include "platform/text_case.h"
+#include "app/qt_text.h"
+#include "db/check_list.h"
+#include "db/printable_text.h"
 
 namespace vardeck {
-namespace {
-
-bool SortsBeforeIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(FoldAscii(x)) < static_cast<unsigned char>(FoldAscii(y));
-    });
-}
-
-}  // namespace
 
 CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
     setFlow(QListView::TopToBottom);
@@ -32,8 +24,7 @@ CheckListBox::CheckListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void CheckListBox::Fill(const StringList& codes) {
-    std::vector<std::string> sorted(codes.begin(), codes.end());
-    std::stable_sort(sorted.begin(), sorted.end(), SortsBeforeIgnoringCase);
+    const std::vector<UnitCode> sorted = CheckListOrder(codes);
 
     setUpdatesEnabled(false);
     clear();
@@ -60,12 +51,10 @@ void CheckListBox::Fill(const StringList& codes) {
 }
 
 void CheckListBox::TickMatching(const StringList& codes) {
-    std::unordered_map<std::string, int> firstRow;
-    for (int row = count() - 1; row >= 0; --row) firstRow[FoldCase(CodeOf(*item(row)))] = row;
-    for (const std::string& code : codes) {
-        auto found = firstRow.find(FoldCase(code));
-        if (found != firstRow.end()) item(found->second)->setCheckState(Qt::Checked);
-    }
+    std::vector<UnitCode> shown;
+    shown.reserve(static_cast<std::size_t>(count()));
+    for (int row = 0; row < count(); ++row) shown.push_back(CodeOf(*item(row)));
+    for (std::size_t row : TickCodes(shown, codes.Items()).items) item(static_cast<int>(row))->setCheckState(Qt::Checked);
 }
 
 void CheckListBox::SetAllTicked(bool ticked) {
@@ -90,16 +79,6 @@ void CheckListBox::FitColumns() {
     setGridSize(QSize(std::max({1, viewport()->width() / kColumns, widestItem_}), kItemHeight));
 }
 
-QString ReadableCode(std::string_view code) {
-    QString shown;
-    for (char c : code) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte <= 0x7e && c != '\\')
-            shown += QLatin1Char(c);
-        else
-            shown += QString::asprintf("\\x%02X", byte);
-    }
-    return shown;
-}
+QString ReadableCode(std::string_view code) { return ToQString(Printable(code)); }
 
 }  // namespace vardeck

@@ -1,13 +1,11 @@
 #include "app/default_error_handler.h"
 
 #include <exception>
+#include <string>
+
+#include "db/printable_text.h"
 
 namespace vardeck {
-
-std::string ErrorBoxText(const std::string& text) {
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) return text + ".";
-    return text;
-}
 
 void RunHandler(UserDialogs& dialogs, const std::function<void()>& handler) noexcept {
     std::string failure;

@@ -18,6 +18,7 @@
 #include "db/names.h"
 #include "deletion/deletion.h"
 #include "files/backup.h"
+#include "platform/folder_session.h"
 
 namespace vardeck {
 
@@ -45,7 +46,6 @@ TForm1::TForm1(Workspace& ws, UserDialogs& dialogs, BusyWindow& busy, QWidget* p
     setStatusBar(SB1);
 
     BuildMenu();
-    FormCreate();
 }
 
 void TForm1::BuildMenu() {
@@ -126,26 +126,22 @@ QString TForm1::StatusText() const { return SB1Panel->text(); }
 
 void TForm1::SetStatus(const char* text) { SB1Panel->setText(QString::fromLatin1(text)); }
 
-void TForm1::FormCreate() { DatabaseLoaded = false; }
-
 void TForm1::FormShow() {
-    if (!DatabaseLoaded) {
-        ws_.fs().ForgetListings();  // the test for units.dir looks at the folder as it is now
-        if (!ws_.fs().FileExists(names::UnitsDir(ws_.database))) {
-            DataBase1->setVisible(true);
-            return;  // the advance ticks have nothing to apply to
-        }
-        LoadDatabase(ws_.database, ws_.messages, ws_.model);
-        SelectUnits1->setVisible(true);
-        CheckAll1->setVisible(true);
-        CB->Fill(ws_.model.ActiveUnits.value_or(StringList{}));
+    const FolderSession session(ws_.fs());  // the test for units.dir looks at the folder as it is now
+    if (!ws_.fs().FileExists(names::UnitsDir(ws_.database))) {
+        DataBase1->setVisible(true);
+        return;  // the advance ticks have nothing to apply to
     }
-    if (ws_.Selection) CB->TickMatching(*ws_.Selection);
+    LoadDatabase(ws_.database, ws_.messages, ws_.model);
+    SelectUnits1->setVisible(true);
+    CheckAll1->setVisible(true);
+    CB->Fill(ws_.model.ActiveUnits.value_or(StringList{}));
+    if (Selection) CB->TickMatching(*Selection);
 }
 
 void TForm1::DataBase1Click() {
     const std::filesystem::path folder = dialogs_.ChooseFolder(ws_.database.path());
-    ws_.fs().ForgetListings();
+    const FolderSession session(ws_.fs());
     if (!ws_.fs().FileExists(names::UnitsDir(DatabaseFolder(ws_.fs(), folder)))) {
         dialogs_.ShowMessage("Database not found!");
         return;
@@ -166,7 +162,6 @@ void TForm1::DataBase1Click() {
     CheckAll1->setVisible(true);
     DataBase1->setVisible(false);
     Restore1->setVisible(true);
-    DatabaseLoaded = true;
 }
 
 void TForm1::None1Click() { CB->SetAllTicked(false); }
@@ -174,14 +169,12 @@ void TForm1::None1Click() { CB->SetAllTicked(false); }
 void TForm1::All1Click() { CB->SetAllTicked(true); }
 
 void TForm1::SelectUnits1Click() {
-    ws_.Selection = CB->TickedCodes();  // in the list's sorted order
-    const StringList& selection = *ws_.Selection;
+    Selection = CB->TickedCodes();  // in the list's sorted order
+    const StringList& selection = *Selection;
     if (selection.Empty()) {
         dialogs_.ShowMessage("Check one or more intersections!");
         return;
     }
-    ResolveDependents(selection, ws_);
-
     CB->Fill(selection);
     SelectUnits1->setVisible(false);
     CheckAll1->setVisible(false);
@@ -193,7 +186,8 @@ void TForm1::SelectUnits1Click() {
         SetStatus("deleteing...");
         repaint();  // the emptied window and the text are drawn before the long step
         busy.ShowNow();  // and the hourglass is on the screen
-        RunDeletion(selection, ws_);
+        RunFootprint run;
+        DeleteUnits(selection, ws_, run);
     }
     SetStatus("Done!");
     Restore1->setVisible(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -38,7 +39,6 @@ public:
 
     // The handlers, named after their controls and events. They may throw;
     // the menu and the first show run them through the default error handler.
-    void FormCreate();
     void FormShow();
     void DataBase1Click();
     void None1Click();
@@ -47,6 +47,9 @@ public:
     void Restore1Click();
 
     QString StatusText() const;
+
+    // The codes the command line ticks in advance, then the units "Go!" deletes.
+    std::optional<StringList> Selection;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,7 +66,6 @@ private:
     Workspace& ws_;
     UserDialogs& dialogs_;
     BusyWindow& busy_;
-    bool DatabaseLoaded = false;
     bool shownBefore_ = false;
     bool outerSizeFitted_ = false;
 

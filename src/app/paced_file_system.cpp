@@ -65,104 +65,131 @@ private:
     const std::function<void()>& betweenSteps_;
 };
 
+class PacedFilesAhead : public FilesAhead {
+public:
+    PacedFilesAhead(std::unique_ptr<FilesAhead> inner, const std::function<void()>& betweenSteps)
+        : inner_(std::move(inner)), betweenSteps_(betweenSteps) {}
+
+    IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
+        if (betweenSteps_) betweenSteps_();
+        return inner_->Next(opened);
+    }
+
+private:
+    std::unique_ptr<FilesAhead> inner_;
+    const std::function<void()>& betweenSteps_;
+};
+
 }  // namespace
 
 IoStatus PacedFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     Step();
-    return inner_.Open(file, mode, opened);
+    return ForwardingFileSystem::Open(file, mode, opened);
 }
 
-bool PacedFileSystem::FileExists(const FilePath& file) {
+std::unique_ptr<FilesAhead> PacedFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode,
+                                                       std::size_t headBytes) {
     Step();
-    return inner_.FileExists(file);
+    return std::make_unique<PacedFilesAhead>(ForwardingFileSystem::OpenAhead(files, mode, headBytes),
+                                             betweenSteps_);
+}
+
+IoStatus PacedFileSystem::LookForFile(const FilePath& file, bool* exists) {
+    Step();
+    return ForwardingFileSystem::LookForFile(file, exists);
 }
 
 IoStatus PacedFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
     Step();
-    return inner_.Identify(file, identity);
+    return ForwardingFileSystem::Identify(file, identity);
 }
 
-IoStatus PacedFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+IoStatus PacedFileSystem::LookForFolder(const FolderPath& folder, bool* exists) {
     Step();
-    return inner_.LinkFile(existing, link);
+    return ForwardingFileSystem::LookForFolder(folder, exists);
+}
+
+IoStatus PacedFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
+    Step();
+    return ForwardingFileSystem::WriteFile(file, data);
 }
 
 IoStatus PacedFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                                           const std::optional<FileIdentity>& expected, FileIdentity* written) {
     Step();
-    return inner_.WriteFileIfSame(file, data, expected, written);
-}
-
-IoStatus PacedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
-    Step();
-    return inner_.DeleteFileIfSame(file, expected);
-}
-
-bool PacedFileSystem::FolderExists(const FolderPath& folder) {
-    Step();
-    return inner_.FolderExists(folder);
-}
-
-IoStatus PacedFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
-    Step();
-    return inner_.WriteFile(file, data);
+    return ForwardingFileSystem::WriteFileIfSame(file, data, expected, written);
 }
 
 CopyResult PacedFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     Step();
-    return inner_.CopyFile(source, target);
+    return ForwardingFileSystem::CopyFile(source, target);
 }
 
 std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBatch() {
     Step();
-    return std::make_unique<PacedCopyBatch>(inner_.StartCopyBatch(), betweenSteps_);
+    return std::make_unique<PacedCopyBatch>(ForwardingFileSystem::StartCopyBatch(), betweenSteps_);
 }
 
 std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBackBatch() {
     Step();
-    return std::make_unique<PacedCopyBatch>(inner_.StartCopyBackBatch(), betweenSteps_);
+    return std::make_unique<PacedCopyBatch>(ForwardingFileSystem::StartCopyBackBatch(), betweenSteps_);
 }
 
 std::unique_ptr<WriteBatch> PacedFileSystem::StartWriteBatch() {
     Step();
-    std::unique_ptr<WriteBatch> inner = inner_.StartWriteBatch();
+    std::unique_ptr<WriteBatch> inner = ForwardingFileSystem::StartWriteBatch();
     if (!inner) return nullptr;
     return std::make_unique<PacedWriteBatch>(std::move(inner), betweenSteps_);
 }
 
-bool PacedFileSystem::DeleteFile(const FilePath& file) {
+IoStatus PacedFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     Step();
-    return inner_.DeleteFile(file);
+    return ForwardingFileSystem::LinkFile(existing, link);
+}
+
+IoStatus PacedFileSystem::DeleteFile(const FilePath& file) {
+    Step();
+    return ForwardingFileSystem::DeleteFile(file);
+}
+
+IoStatus PacedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    Step();
+    return ForwardingFileSystem::DeleteFileIfSame(file, expected);
+}
+
+std::vector<IoStatus> PacedFileSystem::DeleteFilesIfSame(std::span<const ExpectedFile> files) {
+    Step();
+    return ForwardingFileSystem::DeleteFilesIfSame(files);
 }
 
 IoStatus PacedFileSystem::CreateFolder(const FolderPath& folder) {
     Step();
-    return inner_.CreateFolder(folder);
+    return ForwardingFileSystem::CreateFolder(folder);
 }
 
 IoStatus PacedFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
     Step();
-    return inner_.List(folder, pattern, names);
+    return ForwardingFileSystem::List(folder, pattern, names);
 }
 
 IoStatus PacedFileSystem::Sync(const FolderPath& folder) {
     Step();
-    return inner_.Sync(folder);
+    return ForwardingFileSystem::Sync(folder);
 }
 
-void PacedFileSystem::ForgetListings() {
+IoStatus PacedFileSystem::RemoveLeftovers(const FolderPath& folder) {
     Step();
-    inner_.ForgetListings();
-}
-
-void PacedFileSystem::RemoveLeftovers(const FolderPath& folder) {
-    Step();
-    inner_.RemoveLeftovers(folder);
+    return ForwardingFileSystem::RemoveLeftovers(folder);
 }
 
 IoStatus PacedFileSystem::LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
     Step();
-    return inner_.LockFolder(folder, lock);
+    return ForwardingFileSystem::LockFolder(folder, lock);
+}
+
+void PacedFileSystem::BeginFolderSession() {
+    Step();
+    ForwardingFileSystem::BeginFolderSession();
 }
 
 }  // namespace vardeck

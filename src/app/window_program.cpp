@@ -11,8 +11,8 @@ std::optional<StringList> SelectionFromArguments(int argc, const char* const* ar
 
 WindowProgram::WindowProgram(std::optional<StringList> selection, const std::filesystem::path& startFolder)
     : ws_(pacedFs_, messages_, startFolder) {
-    ws_.Selection = std::move(selection);
     form1_ = std::make_unique<TForm1>(ws_, dialogs_, busy_);
+    form1_->Selection = std::move(selection);
 }
 
 }  // namespace vardeck

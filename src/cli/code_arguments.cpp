@@ -1,6 +1,6 @@
 #include "cli/code_arguments.h"
 
-#include "cli/check_list.h"
+#include "db/check_list.h"
 #include "db/printable_text.h"
 
 namespace vardeck::cli {

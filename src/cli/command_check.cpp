@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/consistency_check.h"
+#include "inspect/consistency_check.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/check_list.h"
+#include "db/check_list.h"
 #include "cli/code_arguments.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/delete_question.h"
-#include "cli/dry_run.h"
+#include "inspect/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/plan_output.h"
@@ -84,12 +84,11 @@ int RunDelete(const DeleteOptions& options) {
         }
     }
 
+    RunFootprint run;
     try {
-        ws.Selection = *selection;
-        ResolveDependents(*ws.Selection, ws);
-        RunDeletion(*ws.Selection, ws);
+        DeleteUnits(*selection, ws, run);
     } catch (const Failure& failure) {
-        if (options.json) PrintJson(std::cout, RunJson(ws, failure.what()));
+        if (options.json) PrintJson(std::cout, RunJson(ws, run, failure.what()));
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
                              Printable(ws.database.path().string()));
         reporter.ShowFailure(failure.what());
@@ -97,9 +96,9 @@ int RunDelete(const DeleteOptions& options) {
     }
     reporter.WipeProgress();
     if (options.json)
-        PrintJson(std::cout, RunJson(ws, std::nullopt));
+        PrintJson(std::cout, RunJson(ws, run, std::nullopt));
     else
-        std::cout << SummaryLine(ws) << '\n';
+        std::cout << SummaryLine(ws, run) << '\n';
     return kSuccess;
 }
 

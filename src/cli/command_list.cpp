@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/check_list.h"
+#include "db/check_list.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"

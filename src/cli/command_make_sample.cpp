@@ -5,9 +5,9 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "db/printable_text.h"
-#include "bench/sample_database.h"
 #include "db/failure.h"
+#include "db/printable_text.h"
+#include "sample/sample_database.h"
 
 namespace vardeck::cli {
 namespace {

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "cli/code_arguments.h"
-#include "cli/collected_messages.h"
+#include "inspect/collected_messages.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
-#include "cli/dry_run.h"
+#include "inspect/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/plan_output.h"
-#include "cli/plan_progress.h"
+#include "inspect/plan_progress.h"
 #include "cli/terminal_width.h"
 #include "db/failure.h"
 #include "db/loaders.h"

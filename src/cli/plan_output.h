@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/dry_run.h"
+#include "inspect/dry_run.h"
 
 namespace vardeck::cli {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/problem.h"
+#include "inspect/problem.h"
 
 namespace vardeck::cli {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "db/numbers.h"
@@ -11,19 +12,31 @@ namespace {
 
 // Reads count bytes into out; TooShort when the file ends first.
 ReadFault ReadExactly(ReadableFile& file, std::uint8_t* out, std::size_t count, int* error) {
-    long got = file.Read(out, count);
-    if (got < 0) {
-        *error = static_cast<int>(-got);
+    std::size_t got = 0;
+    if (const IoStatus status = file.Read(out, count, &got); !status.ok()) {
+        *error = status.error;
         return ReadFault::ReadError;
     }
-    return static_cast<std::size_t>(got) == count ? ReadFault::None : ReadFault::TooShort;
+    return got == count ? ReadFault::None : ReadFault::TooShort;
+}
+
+// Opens the file, now or as the next of those opened ahead.
+using Opener = std::function<IoStatus(std::unique_ptr<ReadableFile>*)>;
+
+Opener OpenNow(FileSystem& fs, const FilePath& path, OpenMode mode) {
+    return [&fs, &path, mode](std::unique_ptr<ReadableFile>* file) { return fs.Open(path, mode, file); };
+}
+
+Opener NextOf(FilesAhead& ahead) {
+    return [&ahead](std::unique_ptr<ReadableFile>* file) { return ahead.Next(file); };
 }
 
 // Opens the file and notes which file it is. A file that exists but cannot be
 // opened (locked, unreadable) is still identified, so that a later change to it shows.
-std::unique_ptr<ReadableFile> OpenAndIdentify(FileSystem& fs, const FilePath& path, OpenMode mode, CountedRead& result) {
+std::unique_ptr<ReadableFile> OpenAndIdentify(FileSystem& fs, const FilePath& path, const Opener& open,
+                                              CountedRead& result) {
     std::unique_ptr<ReadableFile> file;
-    if (IoStatus status = fs.Open(path, mode, &file); !status.ok()) {
+    if (IoStatus status = open(&file); !status.ok()) {
         result.fault = ReadFault::CannotOpen;
         result.error = status.error;
         if (status.error != ENOENT) (void)fs.Identify(path, &result.identity);
@@ -33,12 +46,10 @@ std::unique_ptr<ReadableFile> OpenAndIdentify(FileSystem& fs, const FilePath& pa
     return file;
 }
 
-}  // namespace
-
-CountedRead ReadCountedFile(FileSystem& fs, const FilePath& path, OpenMode mode, std::size_t entrySize,
-                            bool negativeIsEmpty) {
+CountedRead ReadCounted(FileSystem& fs, const FilePath& path, const Opener& open, std::size_t entrySize,
+                        bool negativeIsEmpty) {
     CountedRead result;
-    std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, mode, result);
+    std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, open, result);
     if (!file) return result;
     std::uint8_t head[4];
     if ((result.fault = ReadExactly(*file, head, 4, &result.error)) != ReadFault::None) return result;
@@ -61,9 +72,9 @@ CountedRead ReadCountedFile(FileSystem& fs, const FilePath& path, OpenMode mode,
     return result;
 }
 
-CountedRead ReadFileHead(FileSystem& fs, const FilePath& path, OpenMode mode, std::size_t count) {
+CountedRead ReadHead(FileSystem& fs, const FilePath& path, const Opener& open, std::size_t count) {
     CountedRead result;
-    std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, mode, result);
+    std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, open, result);
     if (!file) return result;
     if (file->Size() < count) {
         result.fault = ReadFault::TooShort;
@@ -76,6 +87,26 @@ CountedRead ReadFileHead(FileSystem& fs, const FilePath& path, OpenMode mode, st
     }
     result.count = count;
     return result;
+}
+
+}  // namespace
+
+CountedRead ReadCountedFile(FileSystem& fs, const FilePath& path, OpenMode mode, std::size_t entrySize,
+                            bool negativeIsEmpty) {
+    return ReadCounted(fs, path, OpenNow(fs, path, mode), entrySize, negativeIsEmpty);
+}
+
+CountedRead ReadFileHead(FileSystem& fs, const FilePath& path, OpenMode mode, std::size_t count) {
+    return ReadHead(fs, path, OpenNow(fs, path, mode), count);
+}
+
+CountedRead ReadCountedFile(FileSystem& fs, FilesAhead& ahead, const FilePath& path, std::size_t entrySize,
+                            bool negativeIsEmpty) {
+    return ReadCounted(fs, path, NextOf(ahead), entrySize, negativeIsEmpty);
+}
+
+CountedRead ReadFileHead(FileSystem& fs, FilesAhead& ahead, const FilePath& path, std::size_t count) {
+    return ReadHead(fs, path, NextOf(ahead), count);
 }
 
 std::vector<std::uint8_t> EncodeCountedFile(std::span<const std::uint8_t> entries) {

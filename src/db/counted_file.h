@@ -39,6 +39,11 @@ CountedRead ReadCountedFile(FileSystem& fs, const FilePath& file, OpenMode mode,
 // Reads exactly the first count bytes (fewer only when the file is shorter: TooShort).
 CountedRead ReadFileHead(FileSystem& fs, const FilePath& file, OpenMode mode, std::size_t count);
 
+// The same, of the next file of those opened ahead, which is `file`.
+CountedRead ReadCountedFile(FileSystem& fs, FilesAhead& ahead, const FilePath& file, std::size_t entrySize,
+                            bool negativeIsEmpty = false);
+CountedRead ReadFileHead(FileSystem& fs, FilesAhead& ahead, const FilePath& file, std::size_t count);
+
 // The byte count (entries.size()) followed by the entries.
 std::vector<std::uint8_t> EncodeCountedFile(std::span<const std::uint8_t> entries);
 

@@ -6,6 +6,7 @@
 
 #include "db/counted_file.h"
 #include "db/failure.h"
+#include "db/formats.h"
 #include "db/loaders.h"
 #include "db/names.h"
 #include "db/numbers.h"
@@ -13,18 +14,6 @@
 
 namespace vardeck {
 namespace {
-
-// The owner recorded for a detector or link without a readable data file.
-const UnitCode kNoOwner = "0000";
-
-struct OwnedKind {
-    FilePath (*directory)(const DatabaseFolder&);
-    FilePath (*dataFile)(const DatabaseFolder&, const std::string& numberText);
-    std::size_t ownerOffset;  // the owner is the four bytes from here
-};
-
-constexpr OwnedKind kDetectors{names::DetsDir, names::DetectorFile, 0};
-constexpr OwnedKind kLinks{names::LinksDir, names::LinkFile, 4};
 
 struct OwnedLists {
     std::vector<std::int32_t>& ids;
@@ -51,16 +40,16 @@ std::vector<std::int32_t> ReadNumberDirectory(FileSystem& fs, const FilePath& fi
 }
 
 // One open and one read: a missing file is no failure and shows nothing.
-UnitCode ReadOwner(FileSystem& fs, MessageSink& messages, const FilePath& file, std::size_t ownerOffset,
-                   std::optional<FileIdentity>& source) {
-    CountedRead read = ReadFileHead(fs, file, OpenMode::ReadExclusive, ownerOffset + 4);
+UnitCode ReadOwner(FileSystem& fs, FilesAhead& ahead, MessageSink& messages, const FilePath& file,
+                   const OwnedTable& table, std::optional<FileIdentity>& source) {
+    CountedRead read = ReadFileHead(fs, ahead, file, table.HeadBytes());
     source = read.identity;
-    if (read.ok()) return UnitCodeOf(read.entries.data() + ownerOffset);
+    if (read.ok()) return UnitCodeOf(read.entries.data() + table.ownerOffset);
     if (read.fault != ReadFault::CannotOpen || read.error != ENOENT) messages.ShowMessage(DataFileFailureText(read, file));
-    return kNoOwner;
+    return UnitCode(kNoOwner);
 }
 
-void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedKind& kind, OwnedLists lists) {
+void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedTable& kind, OwnedLists lists) {
     // Cleared before anything is read, so a failure leaves the three lists empty together.
     lists.texts = StringList();
     lists.owners = StringList();
@@ -68,22 +57,28 @@ void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedKind&
     lists.fileSources.clear();
     lists.ids = ReadNumberDirectory(db.fs(), kind.directory(db), lists.directorySource);
     lists.fileSources.resize(lists.ids.size());
-    for (std::size_t i = 0; i < lists.ids.size(); ++i) {
-        std::string text = NumberText(lists.ids[i]);
-        lists.owners.Add(
-            ReadOwner(db.fs(), messages, kind.dataFile(db, text), kind.ownerOffset, lists.fileSources[i]));
-        lists.texts.Add(std::move(text));
+    std::vector<std::string> texts;
+    std::vector<FilePath> files;
+    for (std::int32_t id : lists.ids) {
+        texts.push_back(NumberText(id));
+        files.push_back(kind.dataFile(db, texts.back()));
+    }
+    // Tens of thousands of small files: read several at a time, used in turn.
+    const auto ahead = db.fs().OpenAhead(files, OpenMode::ReadExclusive, kind.HeadBytes());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        lists.owners.Add(ReadOwner(db.fs(), *ahead, messages, files[i], kind, lists.fileSources[i]));
+        lists.texts.Add(std::move(texts[i]));
     }
 }
 
 }  // namespace
 
 void LoadDetectors(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
-    LoadOwned(db, messages, kDetectors, {model.DetIds, model.DetTexts, model.DetOwners, model.Sources.detsDir, model.Sources.detFiles});
+    LoadOwned(db, messages, kDetectorTable, {model.DetIds, model.DetTexts, model.DetOwners, model.Sources.detsDir, model.Sources.detFiles});
 }
 
 void LoadLinks(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
-    LoadOwned(db, messages, kLinks, {model.LinkIds, model.LinkTexts, model.LinkOwners, model.Sources.linksDir, model.Sources.linkFiles});
+    LoadOwned(db, messages, kLinkTable, {model.LinkIds, model.LinkTexts, model.LinkOwners, model.Sources.linksDir, model.Sources.linkFiles});
 }
 
 }  // namespace vardeck

@@ -12,10 +12,13 @@
 namespace vardeck {
 namespace {
 
+// Read ahead of each section's member file: its count and up to 255 members.
+constexpr std::size_t kSectionHeadBytes = 1024;
+
 // The members, or no list when the file is missing (silently) or unreadable (with a message).
-std::optional<StringList> ReadMembers(FileSystem& fs, MessageSink& messages, const FilePath& file,
+std::optional<StringList> ReadMembers(FileSystem& fs, FilesAhead& ahead, MessageSink& messages, const FilePath& file,
                                      std::optional<FileIdentity>& source) {
-    CountedRead read = ReadCountedFile(fs, file, OpenMode::ReadExclusive, 4, /*negativeIsEmpty=*/true);
+    CountedRead read = ReadCountedFile(fs, ahead, file, 4, /*negativeIsEmpty=*/true);
     source = read.identity;
     if (!read.ok()) {
         if (read.fault != ReadFault::CannotOpen || read.error != ENOENT)
@@ -41,10 +44,12 @@ void LoadSections(const DatabaseFolder& db, MessageSink& messages, DatabaseModel
     ListSections(db, model);
     // The member file is named from the number part, so it is the found file
     // only when the found name has the shape "scf0" + four characters + ".cfg".
-    for (int k = 0; k < model.Sections.Count(); ++k)
-        model.SectionMembers[static_cast<std::size_t>(k)] =
-            ReadMembers(db.fs(), messages, names::SectionMemberFile(db, model.Sections.Get(k)),
-                        model.Sources.sectionFiles[static_cast<std::size_t>(k)]);
+    std::vector<FilePath> files;
+    for (int k = 0; k < model.Sections.Count(); ++k) files.push_back(names::SectionMemberFile(db, model.Sections.Get(k)));
+    // Read several at a time, used in turn; most hold a few members.
+    const auto ahead = db.fs().OpenAhead(files, OpenMode::ReadExclusive, kSectionHeadBytes);
+    for (std::size_t k = 0; k < files.size(); ++k)
+        model.SectionMembers[k] = ReadMembers(db.fs(), *ahead, messages, files[k], model.Sources.sectionFiles[k]);
 }
 
 }  // namespace vardeck

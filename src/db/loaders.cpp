@@ -1,10 +1,11 @@
 #include "db/loaders.h"
 
+#include "platform/folder_session.h"
 namespace vardeck {
 
 void LoadDatabase(const DatabaseFolder& db, MessageSink& messages, DatabaseModel& model) {
     // A command starts from what the folder holds now, not from an earlier listing.
-    db.fs().ForgetListings();
+    const FolderSession session(db.fs());
     model.Sources = SourceFiles();
     LoadUnits(db, model);
     LoadDetectors(db, messages, model);

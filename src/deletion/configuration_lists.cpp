@@ -55,9 +55,8 @@ void ConfigurationLists::RemoveSection(Workspace& ws, FirstCopies& copied, const
 
         // The backup keeps the list as it was before this run first changed it,
         // also when the list is about to go.
-        const std::size_t copiesBefore = copied.size();
-        BackupFileOnce(backup, file, copied);
-        if (copied.size() != copiesBefore) SecureBackup(ws);
+        // The run's backup holds it already, unless the list was not there when the run began.
+        if (BackupFileOnce(backup, file, copied)) SecureBackup(ws);
         if (!list.numbers.Empty()) {
             SaveNumberList(fs, file, list.numbers, ws.copies);
             if (unread) Remember(index);

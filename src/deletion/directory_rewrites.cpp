@@ -31,31 +31,25 @@ void RewriteNumberDirectory(FileSystem& fs, const FilePath& file, std::vector<st
     if (!WriteCopied(fs, copies, file, EncodeCountedFile(entries)).ok()) throw Failure(errorText);
 }
 
-namespace {
-
-FoldedTextSet SelectedUnits(const Workspace& ws) {
-    return ws.Selection ? FoldedTextSet(*ws.Selection) : FoldedTextSet();
+// Each drops the records of what the run deletes, only while the file is
+// the one the run copied.
+void RewriteUnitsDir(Workspace& ws, const RunFootprint& run) {
+    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, FoldedTextSet(run.units),
+                           kUnitsDirText, ws.copies);
 }
 
-}  // namespace
-
-void RewriteUnitsDir(Workspace& ws) {
-    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, SelectedUnits(ws), kUnitsDirText,
-                           ws.copies);
-}
-
-void RewriteDetsDir(Workspace& ws) {
-    RewriteNumberDirectory(ws.fs(), names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(ws.DoomedDets),
+void RewriteDetsDir(Workspace& ws, const RunFootprint& run) {
+    RewriteNumberDirectory(ws.fs(), names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(run.detectors),
                            kDetsDirText, ws.copies);
 }
 
-void RewriteLinksDir(Workspace& ws) {
-    RewriteNumberDirectory(ws.fs(), names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(ws.DoomedLinks),
+void RewriteLinksDir(Workspace& ws, const RunFootprint& run) {
+    RewriteNumberDirectory(ws.fs(), names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(run.links),
                            kLinksDirText, ws.copies);
 }
 
-void RewriteStructDir(Workspace& ws) {
-    RewriteRecordDirectory(ws.fs(), names::StructDir(ws.database), ws.model.StructRecords, SelectedUnits(ws),
+void RewriteStructDir(Workspace& ws, const RunFootprint& run) {
+    RewriteRecordDirectory(ws.fs(), names::StructDir(ws.database), ws.model.StructRecords, FoldedTextSet(run.units),
                            kStructDirText, ws.copies);
 }
 

@@ -27,6 +27,7 @@ void CheckRouteFolder(const Workspace& ws) {
 void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section) {
     FileSystem& fs = ws.fs();
     const DatabaseFolder& db = ws.database;
+    if (ws.run && ws.run->removedSections.IndexOf(section) < 0) ws.run->removedSections.Add(section);
 
     // All of these were copied into the backup before the run deleted anything.
     DeleteMatching(fs, names::SectionHistoryFiles(db, section), ws.copies);
@@ -34,10 +35,10 @@ void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section) {
     DeleteMatching(fs, names::SectionValueFiles(db, section), ws.copies);
     DeleteOne(fs, names::SectionTableFile(db, section), ws.copies);
 
-    run.lists.RemoveSection(ws, run.copiedLists, section);
+    run.lists.RemoveSection(ws, run.copied, section);
 
     CheckRouteFolder(ws);
-    run.routes.RemoveRoutesOf(ws, section);
+    run.routes.RemoveRoutesOf(ws, run.copied, section);
 }
 
 }  // namespace vardeck

@@ -1,4 +1,9 @@
+#include <unordered_map>
+#include <unordered_set>
+
+#include "db/names.h"
 #include "deletion/deletion.h"
+#include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
@@ -18,24 +23,70 @@ bool HasSelectedMember(const FoldedTextSet& selected, const StringList& members)
     return false;
 }
 
+// The clean-up's own walk, on copies of the member lists: a section number
+// listed twice is edited through its first slot, and a slot left empty is
+// removed (again at each later visit).
+StringList SectionsToRemove(const FoldedTextSet& selected, const DatabaseModel& model, const StringList& touched) {
+    const FoldedTextSet sections(model.Sections);
+    std::unordered_map<int, StringList> members;  // slot -> members as the clean-up leaves them
+    StringList removed;
+    std::unordered_set<std::string> seen;  // folded
+    for (const std::string& section : touched) {
+        const int index = sections.IndexOf(section);
+        if (index < 0) continue;
+        const auto& slot = model.SectionMembers[static_cast<std::size_t>(index)];
+        if (!slot) continue;
+        auto [left, fresh] = members.try_emplace(index, *slot);
+        if (fresh) {
+            StringList kept;
+            for (const std::string& member : *slot)
+                if (!selected.Contains(member)) kept.Add(member);
+            left->second = std::move(kept);
+        }
+        if (left->second.Empty() && seen.insert(FoldCase(section)).second) removed.Add(section);
+    }
+    return removed;
+}
+
 }  // namespace
 
-void ResolveDependents(const StringList& selection, Workspace& ws) {
+RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model, const DatabaseFolder& db) {
     const FoldedTextSet selected(selection);
-    const DatabaseModel& model = ws.model;
-
-    ws.DoomedDets = OwnedBy(selected, model.DetTexts, model.DetOwners);
-    ws.DoomedLinks = OwnedBy(selected, model.LinkTexts, model.LinkOwners);
-
+    RunFootprint run;
+    run.units = selection;
+    run.detectors = OwnedBy(selected, model.DetTexts, model.DetOwners);
+    run.links = OwnedBy(selected, model.LinkTexts, model.LinkOwners);
     // A section whose member file could not be read has no list, so nothing
     // of it can be taken out; it stays as it is.
-    StringList touched;
     const int count = model.Sections.Count();
     for (int i = 0; i < count; ++i) {
         const auto& members = model.SectionMembers[static_cast<std::size_t>(i)];
-        if (members && HasSelectedMember(selected, *members)) touched.Add(model.Sections.Get(i));
+        if (members && HasSelectedMember(selected, *members)) run.touchedSections.Add(model.Sections.Get(i));
     }
-    ws.TouchedSections = std::move(touched);
+    run.sectionsToRemove = SectionsToRemove(selected, model, run.touchedSections);
+
+    constexpr auto deleted = FootprintChange::Deleted;
+    constexpr auto rewritten = FootprintChange::Rewritten;
+    run.steps.push_back({{{names::UnitsDir(db), rewritten},
+                          {names::DetsDir(db), rewritten},
+                          {names::LinksDir(db), rewritten},
+                          {names::StructDir(db), rewritten},
+                          {names::HistDir(db), rewritten},
+                          {names::TableFiles(db), rewritten}}});
+    for (const std::string& unit : selection)
+        run.steps.push_back({{{names::UnitIntersectionFile(db, unit), deleted},
+                              {names::UnitPhaseFiles(db, unit), deleted},
+                              {names::UnitTimePlanFiles(db, unit), deleted}}});
+    for (const std::string& detector : run.detectors) run.steps.push_back({{{names::DetectorFile(db, detector), deleted}}});
+    for (const std::string& link : run.links)
+        run.steps.push_back({{{names::LinkFile(db, link), deleted}, {names::LinkHistoryFiles(db, link), deleted}}});
+    for (const std::string& section : run.touchedSections)
+        run.steps.push_back({{{names::SectionMemberFile(db, section), rewritten},
+                              {names::SectionValueFiles(db, section), rewritten},
+                              {names::SectionHistoryFiles(db, section), rewritten}}});
+    // Every list is read and rewritten at the first removal, whether it holds the section or not.
+    if (run.RemovesSections()) run.steps.push_back({{{names::ConfigurationLists(db), rewritten}}});
+    return run;
 }
 
 }  // namespace vardeck

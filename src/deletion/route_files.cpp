@@ -1,8 +1,10 @@
 #include "deletion/route_files.h"
 
-#include <array>
-#include <optional>
+#include <unordered_set>
 
+#include "db/counted_file.h"
+#include "db/failure.h"
+#include "db/formats.h"
 #include "db/names.h"
 #include "db/numbers.h"
 #include "deletion/backup_barrier.h"
@@ -10,33 +12,57 @@
 #include "files/list_helpers.h"
 
 namespace vardeck {
-namespace {
-
-constexpr std::size_t kHeadSize = 24;
-constexpr std::size_t kSectionOffset = 20;
-
-}  // namespace
-
 void RouteFiles::ListOnce(Workspace& ws) {
     if (listed_) return;
     listed_ = true;
     // Within one run only the run's own deletions change this listing.
-    for (const std::string& name : ListFiles(ws.fs(), names::RouteFiles(ws.database))) routes_.push_back(Route{name});
+    for (const std::string& name : ListFiles(ws.fs(), names::RouteFiles(ws.database))) routes_.push_back(Route{name, std::nullopt, true});
     present_ = routes_.size();
 }
 
-void RouteFiles::ReadHead(Workspace& ws, std::size_t index) {
-    std::array<std::uint8_t, kHeadSize> head;
-    ReadBlock(ws.fs(), In(ws.database.Routes(), routes_[index].name), head);
-    routes_[index].section = ReadInt32(&head[kSectionOffset]);
-    bySection_[routes_[index].section].push_back(index);
-    headsRead_ = index + 1;
+void RouteFiles::Know(std::size_t index, std::int32_t section) {
+    routes_[index].section = section;
+    bySection_[section].push_back(index);
+    ++headsKnown_;
 }
 
-void RouteFiles::Delete(Workspace& ws, std::size_t index) {
+std::optional<std::int32_t> RouteFiles::TryReadHead(Workspace& ws, std::size_t index) {
+    const CountedRead read = ReadFileHead(ws.fs(), In(ws.database.Routes(), routes_[index].name),
+                                          OpenMode::ReadExclusive, kRouteHeadBytes);
+    if (!read.ok()) return std::nullopt;
+    return RouteSectionOf(read.entries.data());
+}
+
+void RouteFiles::ReadHead(Workspace& ws, std::size_t index) {
+    const std::optional<std::int32_t> section = TryReadHead(ws, index);
+    if (!section) throw Failure("rdtab");
+    Know(index, *section);
+}
+
+std::vector<FilePath> RouteFiles::Naming(Workspace& ws, const StringList& sections) {
+    ListOnce(ws);
+    std::unordered_set<std::int32_t> numbers;
+    for (const std::string& section : sections) {
+        try {
+            numbers.insert(StrToInt(section));
+        } catch (const Failure&) {
+            // No number: its removal stops the run before any route file goes.
+        }
+    }
+    std::vector<FilePath> naming;
+    for (std::size_t i = 0; i < routes_.size(); ++i) {
+        if (!routes_[i].section)
+            if (const std::optional<std::int32_t> section = TryReadHead(ws, i)) Know(i, *section);
+        if (routes_[i].section && numbers.count(*routes_[i].section))
+            naming.push_back(In(ws.database.Routes(), routes_[i].name));
+    }
+    return naming;
+}
+
+void RouteFiles::Delete(Workspace& ws, FirstCopies& copied, std::size_t index) {
     const FilePath file = In(ws.database.Routes(), routes_[index].name);
-    BackupRouteFile(ws.backup(), file);
-    SecureBackup(ws);
+    // Copied with the rest of the footprint, unless it was not foreseen.
+    if (BackupFileOnce(ws.backup(), file, copied)) SecureBackup(ws);
     // A file that cannot be deleted stays, and is tried again if its section is removed again.
     if (DeleteCopied(ws.fs(), ws.copies, file)) {
         routes_[index].present = false;
@@ -44,7 +70,7 @@ void RouteFiles::Delete(Workspace& ws, std::size_t index) {
     }
 }
 
-void RouteFiles::RemoveRoutesOf(Workspace& ws, const std::string& section) {
+void RouteFiles::RemoveRoutesOf(Workspace& ws, FirstCopies& copied, const std::string& section) {
     ListOnce(ws);
     // The section's number is needed, and may fail to convert, only once a route file is there to compare.
     std::optional<std::int32_t> number;
@@ -53,12 +79,12 @@ void RouteFiles::RemoveRoutesOf(Workspace& ws, const std::string& section) {
         return *number;
     };
 
-    if (headsRead_ < routes_.size()) {
+    if (headsKnown_ < routes_.size()) {
         // Not every head is known yet: walk the files as listed, reading heads as they come.
         for (std::size_t i = 0; i < routes_.size(); ++i) {
             if (!routes_[i].present) continue;
-            if (i >= headsRead_) ReadHead(ws, i);
-            if (routes_[i].section == sectionNumber()) Delete(ws, i);
+            if (!routes_[i].section) ReadHead(ws, i);
+            if (*routes_[i].section == sectionNumber()) Delete(ws, copied, i);
         }
         return;
     }
@@ -66,7 +92,7 @@ void RouteFiles::RemoveRoutesOf(Workspace& ws, const std::string& section) {
     auto found = bySection_.find(sectionNumber());
     if (found == bySection_.end()) return;
     for (std::size_t i : found->second)
-        if (routes_[i].present) Delete(ws, i);
+        if (routes_[i].present) Delete(ws, copied, i);
 }
 
 }  // namespace vardeck

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "db/string_list.h"
 #include "deletion/workspace.h"
+#include "files/backup.h"
 
 namespace vardeck {
 
@@ -19,26 +22,33 @@ namespace vardeck {
 // straight to the files that name its section.
 class RouteFiles {
 public:
-    // Copies every route file naming the section into the backup and deletes
-    // it, in listing order. Fails with "rdtab" when a head cannot be read, and
+    // Deletes every route file naming the section, in listing order, each
+    // copied into the backup first unless `copied` holds it already. Fails with "rdtab" when a head cannot be read, and
     // with the conversion error when the section is no number and a route file
     // exists.
-    void RemoveRoutesOf(Workspace& ws, const std::string& section);
+    void RemoveRoutesOf(Workspace& ws, FirstCopies& copied, const std::string& section);
+
+    // The route files whose heads name one of the sections, in listing order,
+    // for the backup before the run's first change. A head that cannot be
+    // read is passed over here; the removal that meets it fails as above.
+    std::vector<FilePath> Naming(Workspace& ws, const StringList& sections);
 
 private:
     struct Route {
         std::string name;  // as the folder listed it
-        std::int32_t section = 0;
+        std::optional<std::int32_t> section;  // from its head, once read
         bool present = true;  // false once this run deleted the file
     };
 
     void ListOnce(Workspace& ws);
     void ReadHead(Workspace& ws, std::size_t index);
-    void Delete(Workspace& ws, std::size_t index);
+    std::optional<std::int32_t> TryReadHead(Workspace& ws, std::size_t index);
+    void Know(std::size_t index, std::int32_t section);
+    void Delete(Workspace& ws, FirstCopies& copied, std::size_t index);
 
     bool listed_ = false;
     std::vector<Route> routes_;
-    std::size_t headsRead_ = 0;  // routes_[0, headsRead_) have their section
+    std::size_t headsKnown_ = 0;
     std::size_t present_ = 0;
     std::unordered_map<std::int32_t, std::vector<std::size_t>> bySection_;  // in listing order
 };

@@ -1,4 +1,5 @@
 #include <string>
+#include <variant>
 
 #include "db/failure.h"
 #include "db/loaders.h"
@@ -13,42 +14,22 @@
 #include "files/case_twins.h"
 #include "files/copied_files.h"
 #include "files/list_helpers.h"
+#include "platform/folder_session.h"
 
 namespace vardeck {
 namespace {
 
-std::size_t Size(const StringList& list) { return static_cast<std::size_t>(list.Count()); }
-
-// Walks everything the later steps delete or rewrite (apart from what the
-// section clean-up copies itself, just before it changes it), in the order
-// the backup copies it: `file` for a name, `mask` for a search, `step` after
-// each unit, detector, link and section.
+// Calls `file` or `mask` for each name of the footprint, in the order the
+// backup copies them, and `step` after each step.
 template <typename OnFile, typename OnMask, typename OnStep>
-void ForEachCopy(const StringList& selection, const Workspace& ws, OnFile file, OnMask mask, OnStep step) {
-    const DatabaseFolder& db = ws.database;
-    for (const FilePath& fixed :
-         {names::UnitsDir(db), names::DetsDir(db), names::LinksDir(db), names::StructDir(db), names::HistDir(db)})
-        file(fixed);
-    mask(names::TableFiles(db));
-    for (const std::string& unit : selection) {
-        file(names::UnitIntersectionFile(db, unit));
-        mask(names::UnitPhaseFiles(db, unit));
-        mask(names::UnitTimePlanFiles(db, unit));
-        step();
-    }
-    for (const std::string& detector : ws.DoomedDets) {
-        file(names::DetectorFile(db, detector));
-        step();
-    }
-    for (const std::string& link : ws.DoomedLinks) {
-        file(names::LinkFile(db, link));
-        mask(names::LinkHistoryFiles(db, link));
-        step();
-    }
-    for (const std::string& section : ws.TouchedSections) {
-        file(names::SectionMemberFile(db, section));
-        mask(names::SectionValueFiles(db, section));
-        mask(names::SectionHistoryFiles(db, section));
+void ForEachName(const RunFootprint& run, OnFile file, OnMask mask, OnStep step) {
+    for (const FootprintStep& entries : run.steps) {
+        for (const FootprintName& entry : entries.names) {
+            if (const auto* named = std::get_if<FilePath>(&entry.name))
+                file(*named, entry.change);
+            else
+                mask(std::get<FileMask>(entry.name), entry.change);
+        }
         step();
     }
 }
@@ -59,33 +40,41 @@ void ForEachCopy(const StringList& selection, const Workspace& ws, OnFile file, 
 // configuration list and delete any route file; the backup folders must not
 // hold two copies that one restore would put in one place. A folder that
 // cannot be listed stops the run here too, before any change.
-void RefuseCaseTwinsInTheRun(const StringList& selection, const Workspace& ws) {
+void RefuseCaseTwinsInTheRun(const RunFootprint& run, const Workspace& ws) {
     FileSystem& fs = ws.fs();
     const Backup backup = ws.backup();
-    ForEachCopy(
-        selection, ws, [&](const FilePath& file) { RefuseCaseTwins(fs, file); },
-        [&](const FileMask& mask) { RefuseCaseTwins(fs, mask); }, [] {});
+    ForEachName(
+        run, [&](const FilePath& file, FootprintChange) { RefuseCaseTwins(fs, file); },
+        [&](const FileMask& mask, FootprintChange) { RefuseCaseTwins(fs, mask); }, [] {});
     RefuseCaseTwins(fs, names::ConfigurationLists(ws.database));
     RefuseCaseTwins(fs, names::RouteFiles(ws.database));
     for (const FolderPath& folder : {backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder()})
         RefuseCaseTwins(fs, FileMask{folder, NamePattern::Glob("*")});
 }
 
-void CopyWhatTheRunChanges(const StringList& selection, const Workspace& ws, const Backup& backup) {
-    ProgressReporter progress(
-        ws, "Backing up", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks) + Size(ws.TouchedSections));
-    ForEachCopy(
-        selection, ws, [&](const FilePath& file) { BackupFile(backup, file); },
-        [&](const FileMask& mask) { BackupMatching(backup, mask); }, [&] { progress.Step(); });
+// The whole footprint, each file once: the clean-up then finds the
+// configuration lists and route files it changes copied already.
+void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws, const Backup& backup) {
+    ProgressReporter progress(ws, "Backing up", run.steps.size() + (run.RemovesSections() ? 1 : 0));
+    auto copyFile = [&](const FilePath& file) { BackupFileOnce(backup, file, cleanup.copied); };
+    ForEachName(
+        run, [&](const FilePath& file, FootprintChange) { copyFile(file); },
+        [&](const FileMask& mask, FootprintChange) {
+            for (const std::string& name : ListFiles(ws.fs(), mask)) copyFile(In(mask.folder, name));
+        },
+        [&] { progress.Step(); });
+    if (!run.RemovesSections()) return;
+    for (const FilePath& route : cleanup.routes.Naming(ws, run.sectionsToRemove)) copyFile(route);
+    progress.Step();
 }
 
 // Thousands of copies, made durable together before the first original goes.
-void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
+void BackUpBeforeDeleting(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
     const std::unique_ptr<CopyBatch> batch = ws.fs().StartCopyBatch();
     Backup backup = ws.backup();
     backup.batch = batch.get();
     try {
-        CopyWhatTheRunChanges(selection, ws, backup);
+        CopyTheFootprint(run, cleanup, ws, backup);
     } catch (const Failure&) {
         // The copies made before the one that failed stand, as they would have one by one.
         if (batch->Finish().ok() && ws.history) {
@@ -100,53 +89,46 @@ void BackUpBeforeDeleting(const StringList& selection, const Workspace& ws) {
     SecureBackup(ws, *batch);
 }
 
-// Each file only while it is the one copied: one that came back or was
-// replaced since stops the run there.
-void DeleteOwnFiles(const StringList& selection, const Workspace& ws) {
+// The files of the units, detectors and links go. Each only while it is the
+// one copied: one that came back or was replaced since stops the run there.
+void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
     FileSystem& fs = ws.fs();
-    const DatabaseFolder& db = ws.database;
     CopiedFiles* copies = ws.copies;
-    ProgressReporter progress(ws, "Deleting", Size(selection) + Size(ws.DoomedDets) + Size(ws.DoomedLinks));
-    for (const std::string& unit : selection) {
-        DeleteOne(fs, names::UnitIntersectionFile(db, unit), copies);
-        DeleteUnitFiles(fs, names::UnitPhaseFiles(db, unit), copies);
-        DeleteUnitFiles(fs, names::UnitTimePlanFiles(db, unit), copies);
-        progress.Step();
-    }
-    for (const std::string& detector : ws.DoomedDets) {
-        DeleteOne(fs, names::DetectorFile(db, detector), copies);
-        progress.Step();
-    }
-    for (const std::string& link : ws.DoomedLinks) {
-        DeleteOne(fs, names::LinkFile(db, link), copies);
-        DeleteMatching(fs, names::LinkHistoryFiles(db, link), copies);
-        progress.Step();
+    ProgressReporter progress(ws, "Deleting",
+                              static_cast<std::size_t>(run.units.Count() + run.detectors.Count() + run.links.Count()));
+    for (const FootprintStep& step : run.steps) {
+        bool deletes = false;
+        for (const FootprintName& entry : step.names) {
+            if (entry.change != FootprintChange::Deleted) continue;
+            deletes = true;
+            if (const auto* named = std::get_if<FilePath>(&entry.name))
+                DeleteOne(fs, *named, copies);
+            else
+                DeleteMatching(fs, std::get<FileMask>(entry.name), copies);
+        }
+        if (deletes) progress.Step();
     }
 }
 
-void RewriteAndCleanUp(const StringList& selection, Workspace& ws) {
-    FileSystem& fs = ws.fs();
+void RewriteAndCleanUp(RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
     LoadHistory(ws.database, ws.model);
+    run.HistoryLoaded(ws.model.HistRecords.size());
 
-    CleanupRun run;
-    run.selected = FoldedTextSet(selection);
-    RewriteRecordDirectory(fs, names::UnitsDir(ws.database), ws.model.UnitRecords, run.selected, kUnitsDirText,
-                           ws.copies);
-    RewriteNumberDirectory(fs, names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(ws.DoomedDets),
-                           kDetsDirText, ws.copies);
-    RewriteNumberDirectory(fs, names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(ws.DoomedLinks),
-                           kLinksDirText, ws.copies);
-    RewriteRecordDirectory(fs, names::StructDir(ws.database), ws.model.StructRecords, run.selected, kStructDirText,
-                           ws.copies);
-    UpdateSections(ws, run);
+    RewriteUnitsDir(ws, run);
+    RewriteDetsDir(ws, run);
+    RewriteLinksDir(ws, run);
+    RewriteStructDir(ws, run);
+    UpdateSections(ws, cleanup, run.touchedSections);
 }
 
 // The run's own steps, once the backup folder and the run's record exist.
-void BackUpDeleteAndRewrite(const StringList& selection, Workspace& ws) {
-    BackUpBeforeDeleting(selection, ws);
-    DeleteOwnFiles(selection, ws);
+void BackUpDeleteAndRewrite(RunFootprint& run, Workspace& ws) {
+    CleanupRun cleanup;
+    cleanup.selected = FoldedTextSet(run.units);
+    BackUpBeforeDeleting(run, cleanup, ws);
+    DeleteOwnFiles(run, ws);
     // Hundreds of rewrites and deletions share one flush.
-    WithChangesStaged(ws, [&] { RewriteAndCleanUp(selection, ws); });
+    WithChangesStaged(ws, [&] { RewriteAndCleanUp(run, cleanup, ws); });
 }
 
 // Points the workspace at the run's record of its copies while the run lasts.
@@ -178,13 +160,25 @@ private:
     std::unique_ptr<RunHistory> history_;
 };
 
+// Points the workspace at the run under way while it lasts.
+class RunUnderWay {
+public:
+    RunUnderWay(Workspace& ws, RunFootprint& run) : ws_(ws) { ws_.run = &run; }
+    ~RunUnderWay() { ws_.run = nullptr; }
+    RunUnderWay(const RunUnderWay&) = delete;
+    RunUnderWay& operator=(const RunUnderWay&) = delete;
+
+private:
+    Workspace& ws_;
+};
+
 }  // namespace
 
-void RunDeletion(const StringList& selection, Workspace& ws) {
+void RunDeletion(RunFootprint& run, Workspace& ws) {
     FileSystem& fs = ws.fs();
     // Folders are opened afresh for this run (the one locked is the one worked in), and
     // listings are kept for one command only: the folder may have changed since the last.
-    fs.ForgetListings();
+    const FolderSession session(fs);
     // Before anything else, also before the leftovers of another run are taken for a crash's.
     const auto lock = ws.database.LockForChanges();
     EnsureModelIsCurrent(ws);
@@ -194,18 +188,24 @@ void RunDeletion(const StringList& selection, Workspace& ws) {
                                      backup.UnitsFolder(), backup.RoutesFolder(), backup.HistoryFolder()})
         fs.RemoveLeftovers(folder);
 
+    const RunUnderWay underWay(ws, run);
     const RecordOfCopies copies(ws);
-    RefuseCaseTwinsInTheRun(selection, ws);
+    RefuseCaseTwinsInTheRun(run, ws);
     CreateBackupFolders(backup);
-    if (!ws.recordRuns) return BackUpDeleteAndRewrite(selection, ws);
-    RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", selection));
+    if (!ws.recordRuns) return BackUpDeleteAndRewrite(run, ws);
+    RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", run.units));
     try {
-        BackUpDeleteAndRewrite(selection, ws);
+        BackUpDeleteAndRewrite(run, ws);
     } catch (const Failure& failure) {
         recorded.history().End(failure.what());
         throw;
     }
     recorded.history().End("done");
+}
+
+void DeleteUnits(const StringList& selection, Workspace& ws, RunFootprint& run) {
+    run = ResolveDependents(selection, ws.model, ws.database);
+    RunDeletion(run, ws);
 }
 
 }  // namespace vardeck

@@ -48,12 +48,11 @@ void UpdateSection(Workspace& ws, CleanupRun& run, const FoldedTextSet& sections
 
 }  // namespace
 
-void UpdateSections(Workspace& ws, CleanupRun& run) {
+void UpdateSections(Workspace& ws, CleanupRun& run, const StringList& touchedSections) {
     const FoldedTextSet sections(ws.model.Sections);
-    const int count = ws.TouchedSections.Count();
-    ProgressReporter progress(ws, "Cleaning up sections", static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        UpdateSection(ws, run, sections, ws.TouchedSections.Get(k));
+    ProgressReporter progress(ws, "Cleaning up sections", static_cast<std::size_t>(touchedSections.Count()));
+    for (const std::string& section : touchedSections) {
+        UpdateSection(ws, run, sections, section);
         progress.Step();
     }
 }

@@ -2,13 +2,13 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "db/database_folder.h"
 #include "db/database_model.h"
 #include "db/message_sink.h"
 #include "db/string_list.h"
+#include "deletion/run_footprint.h"
 #include "files/backup.h"
 #include "files/run_history.h"
 
@@ -24,8 +24,9 @@ public:
 };
 
 // Everything the program keeps while it runs: the database folder, the loaded
-// model, the selection and what depends on it, and where messages go. The
-// window and the command-line tool each own one.
+// model and where messages go. What a run deletes (the selection and what
+// depends on it) is the run's footprint, which the command owns. The window
+// and the command-line tool each own one.
 struct Workspace {
     Workspace(FileSystem& fs, MessageSink& messages, const std::filesystem::path& folder)
         : messages(messages), database(fs, folder) {}
@@ -42,12 +43,8 @@ struct Workspace {
     DatabaseFolder database;
     DatabaseModel model;
 
-    std::optional<StringList> Selection;  // absent until the command line or "Go!" creates it
-    StringList DoomedDets;
-    StringList DoomedLinks;
-    StringList TouchedSections;
-
     ProgressSink* progress = nullptr;  // optional
+    RunFootprint* run = nullptr;       // the deletion run under way, which records what it does
     RunHistory* history = nullptr;     // the record of the run under way, if any
     bool recordRuns = true;            // false for a dry run
     // During a run, what its backup copied and so what it may change; null outside one.

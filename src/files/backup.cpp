@@ -14,8 +14,12 @@ void CreateBackupFolder(FileSystem& fs, const FolderPath& folder) {
     if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
 }
 
-// A file of the database folder keeps its sub-folder below the backup folder.
+bool IsRouteFile(const FilePath& file) { return !file.folder.folders.empty() && file.folder.folders.front() == kParentFolder; }
+
+// A file of the database folder keeps its sub-folder below the backup folder;
+// a route file goes to its "divr" sub-folder.
 FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
+    if (IsRouteFile(file)) return In(backup.RoutesFolder(), file.leaf);
     if (file.folder.base != backup.db.path())
         throw std::logic_error("not a file of the database folder: " + file.folder.base.string());
     FolderPath folder = backup.Folder();
@@ -48,14 +52,6 @@ bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
     return CopyIntoBackup(backup, file, CopyInBackup(backup, file));
 }
 
-// Found names are the names the files bear already.
-void BackupEachMatch(const Backup& backup, const FileMask& mask) {
-    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
-        const FilePath file = In(mask.folder, name);
-        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
-    }
-}
-
 }  // namespace
 
 void CreateBackupFolders(const Backup& backup) {
@@ -65,20 +61,27 @@ void CreateBackupFolders(const Backup& backup) {
 
 void BackupFile(const Backup& backup, const FilePath& file) { CopyFileIntoBackup(backup, file); }
 
-void BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied) {
+bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied) {
     std::string key = FoldCase(file.Display());
-    if (copied.count(key)) return;
+    if (copied.count(key)) return false;
+    if (IsRouteFile(file)) CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());
     // Only a copy actually made counts: a name that named no file then may still be copied later.
-    if (CopyFileIntoBackup(backup, file)) copied.insert(std::move(key));
+    if (!CopyFileIntoBackup(backup, file)) return false;
+    copied.insert(std::move(key));
+    return true;
 }
 
-void BackupMatching(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
-void BackupUnitFiles(const Backup& backup, const FileMask& mask) { BackupEachMatch(backup, mask); }
+// Found names are the names the files bear already.
+void BackupMatching(const Backup& backup, const FileMask& mask) {
+    for (const std::string& name : SearchFolder(backup.db.fs(), mask)) {
+        const FilePath file = In(mask.folder, name);
+        CopyIntoBackup(backup, file, CopyInBackup(backup, file));
+    }
+}
 
 void BackupRouteFile(const Backup& backup, const FilePath& routeFile) {
-    FileSystem& fs = backup.db.fs();
-    CreateBackupFolder(fs, backup.RoutesFolder());
-    CopyIntoBackup(backup, routeFile, In(backup.RoutesFolder(), routeFile.leaf));
+    CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());
+    CopyFileIntoBackup(backup, routeFile);
 }
 
 }  // namespace vardeck

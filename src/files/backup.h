@@ -46,10 +46,14 @@ void CreateBackupFolders(const Backup& backup);
 // Failure naming the file; a search of a folder that cannot be listed raises
 // one naming the folder.
 void BackupFile(const Backup& backup, const FilePath& file);
-// The same, once per run: later copies of the same name in one run are skipped.
-void BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied);
-void BackupMatching(const Backup& backup, const FileMask& mask);   // mask in the database folder
-void BackupUnitFiles(const Backup& backup, const FileMask& mask);  // mask in "units"
+// The same, once per run: later copies of the same name in one run are
+// skipped. A route file goes to the "divr" sub-folder. True when it copied.
+bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied);
+// Each match is copied from the folder the mask searched, so a mask in the
+// database folder and one in "units" take the same call; the second name says
+// at the call which folder is meant.
+void BackupMatching(const Backup& backup, const FileMask& mask);
+inline void BackupUnitFiles(const Backup& backup, const FileMask& mask) { BackupMatching(backup, mask); }
 // A route file beside the database goes to the backup's "divr" sub-folder.
 void BackupRouteFile(const Backup& backup, const FilePath& routeFile);
 

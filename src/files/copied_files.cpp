@@ -31,7 +31,7 @@ std::string ChangedDuringRunText(const FilePath& file, const char* whatStopped) 
 }
 
 bool DeleteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file) {
-    if (!copies) return fs.DeleteFile(file);
+    if (!copies) return fs.DeleteFile(file).ok();
     const std::optional<FileIdentity> expected = copies->Expected(file);
     if (!expected) {
         // Passed over as missing by the backup (or never met by it): it must still be missing.

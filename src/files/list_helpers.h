@@ -26,8 +26,12 @@ StringList ListFiles(FileSystem& fs, const FileMask& mask);
 // Deletions never report a file that cannot be deleted; a search that cannot
 // list its folder fails naming it.
 void DeleteOne(FileSystem& fs, const FilePath& file, CopiedFiles* copies = nullptr);
-void DeleteMatching(FileSystem& fs, const FileMask& mask, CopiedFiles* copies = nullptr);   // mask in the database folder
-void DeleteUnitFiles(FileSystem& fs, const FileMask& mask, CopiedFiles* copies = nullptr);  // mask in "units"
+// Each match is deleted in the folder the mask searched; the second name says
+// at the call that the mask is in "units".
+void DeleteMatching(FileSystem& fs, const FileMask& mask, CopiedFiles* copies = nullptr);
+inline void DeleteUnitFiles(FileSystem& fs, const FileMask& mask, CopiedFiles* copies = nullptr) {
+    DeleteMatching(fs, mask, copies);
+}
 
 // An empty list deletes the file instead of writing it. A code is written as
 // its first four characters; a shorter one is padded with zero bytes.

@@ -7,6 +7,7 @@
 #include "files/backup.h"
 #include "files/case_twins.h"
 #include "files/restore_folders.h"
+#include "platform/folder_session.h"
 
 namespace vardeck {
 namespace {
@@ -77,7 +78,7 @@ void ThrowIfNotAllRestored(const CopiedBack& done) {
 std::size_t RestoreBackup(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
     // Folders are opened afresh, so the one locked is the one worked in.
-    fs.ForgetListings();
+    const FolderSession session(fs);
     const auto lock = backup.db.LockForChanges();
     // Hidden temporaries that a crashed run or restore left behind go first.
     for (const FolderPath& folder : {backup.Folder(), backup.db.Root(), backup.UnitsFolder(), backup.db.Units(),

@@ -10,6 +10,7 @@
 #include "files/list_helpers.h"
 #include "files/restore_folders.h"
 #include "platform/text_case.h"
+#include "platform/folder_session.h"
 #include "platform/who_and_when.h"
 
 namespace vardeck {
@@ -74,8 +75,9 @@ std::vector<std::uint8_t> ReadWhole(FileSystem& fs, const FilePath& file) {
     std::unique_ptr<ReadableFile> opened;
     if (!fs.Open(file, OpenMode::ReadWriteShared, &opened).ok() || opened->Size() > (1u << 26)) return bytes;
     bytes.resize(opened->Size());
-    const long got = opened->Read(bytes.data(), bytes.size());
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::size_t got = 0;
+    if (!opened->Read(bytes.data(), bytes.size(), &got).ok()) got = 0;
+    bytes.resize(got);
     return bytes;
 }
 
@@ -209,7 +211,7 @@ void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBa
 
 std::size_t RestoreBefore(const Backup& backup, int id) {
     FileSystem& fs = backup.db.fs();
-    fs.ForgetListings();
+    const FolderSession session(fs);
     const auto lock = backup.db.LockForChanges();
     const std::vector<RunRecord> records = ReadHistory(backup);
     if (std::none_of(records.begin(), records.end(), [&](const RunRecord& r) { return r.id == id && r.kind == "delete"; }))

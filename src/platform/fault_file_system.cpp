@@ -32,8 +32,9 @@ int ErrorOf(Fault fault) {
 
 std::vector<std::uint8_t> ReadAll(ReadableFile& file) {
     std::vector<std::uint8_t> content(file.Size());
-    long got = file.Read(content.data(), content.size());
-    content.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    std::size_t got = 0;
+    if (!file.Read(content.data(), content.size(), &got).ok()) got = 0;
+    content.resize(got);
     return content;
 }
 
@@ -70,7 +71,7 @@ std::span<const Fault> FaultsFor(CallKind kind) {
         case CallKind::FlushWrites:
         case CallKind::FileExists:
         case CallKind::FolderExists:
-        case CallKind::ForgetListings:
+        case CallKind::FolderSession:
         case CallKind::RemoveLeftovers:
         case CallKind::Identify: return {};
     }
@@ -93,7 +94,7 @@ const char* NameOf(CallKind kind) {
         case CallKind::List: return "List";
         case CallKind::Sync: return "Sync";
         case CallKind::FinishCopies: return "FinishCopies";
-        case CallKind::ForgetListings: return "ForgetListings";
+        case CallKind::FolderSession: return "FolderSession";
         case CallKind::RemoveLeftovers: return "RemoveLeftovers";
         case CallKind::FlushWrites: return "FlushWrites";
         case CallKind::MakeWrite: return "MakeWrite";
@@ -128,11 +129,12 @@ public:
     std::uint64_t Size() const override { return inner_->Size(); }
     FileIdentity Identity() const override { return inner_->Identity(); }
 
-    long Read(void* buffer, std::size_t count) override {
+    IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
+        *got = 0;
         auto fault = owner_.Enter(CallKind::Read, path_);
-        if (fault == Fault::ReadError) return -EIO;
-        if (fault == Fault::ShortRead) return inner_->Read(buffer, count / 2);
-        return inner_->Read(buffer, count);
+        if (fault == Fault::ReadError) return {EIO};
+        if (fault == Fault::ShortRead) return inner_->Read(buffer, count / 2, got);
+        return inner_->Read(buffer, count, got);
     }
 
 private:
@@ -188,56 +190,60 @@ std::optional<Fault> FaultFileSystem::Enter(CallKind kind, std::string path, std
 
 void FaultFileSystem::LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content) {
     if (!leavePartialTemporary_) return;
-    inner_.WriteFile(In(folder, PosixFileSystem::TemporaryName(calls_.size() + 1)), content.first(content.size() / 2));
+    inner().WriteFile(In(folder, PosixFileSystem::TemporaryName(calls_.size() + 1)), content.first(content.size() / 2));
 }
 
 IoStatus FaultFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     auto fault = Enter(mode == OpenMode::ReadExclusive ? CallKind::Open : CallKind::OpenShared, file.Display());
     if (fault) return {ErrorOf(*fault)};
-    std::unique_ptr<ReadableFile> inner;
-    IoStatus status = inner_.Open(file, mode, &inner);
-    if (status.ok()) *opened = std::make_unique<FaultReadableFile>(*this, std::move(inner), file.Display());
+    std::unique_ptr<ReadableFile> real;
+    IoStatus status = inner().Open(file, mode, &real);
+    if (status.ok()) *opened = std::make_unique<FaultReadableFile>(*this, std::move(real), file.Display());
     return status;
 }
 
-bool FaultFileSystem::FileExists(const FilePath& file) {
+std::unique_ptr<FilesAhead> FaultFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) {
+    return OpensOneByOne(files, mode);
+}
+
+IoStatus FaultFileSystem::LookForFile(const FilePath& file, bool* exists) {
     Enter(CallKind::FileExists, file.Display());
-    return inner_.FileExists(file);
+    return inner().LookForFile(file, exists);
 }
 
 IoStatus FaultFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
     Enter(CallKind::Identify, file.Display());
-    return inner_.Identify(file, identity);
+    return inner().Identify(file, identity);
 }
 
-bool FaultFileSystem::FolderExists(const FolderPath& folder) {
+IoStatus FaultFileSystem::LookForFolder(const FolderPath& folder, bool* exists) {
     Enter(CallKind::FolderExists, folder.Display());
-    return inner_.FolderExists(folder);
+    return inner().LookForFolder(folder, exists);
 }
 
 IoStatus FaultFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
     if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
     if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
-    return inner_.WriteFile(file, data);
+    return inner().WriteFile(file, data);
 }
 
 IoStatus FaultFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                                           const std::optional<FileIdentity>& expected, FileIdentity* written) {
     if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
     if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
-    return inner_.WriteFileIfSame(file, data, expected, written);
+    return inner().WriteFileIfSame(file, data, expected, written);
 }
 
 IoStatus FaultFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     if (auto fault = Enter(CallKind::LinkFile, existing.Display(), link.Display())) return {ErrorOf(*fault)};
-    return inner_.LinkFile(existing, link);
+    return inner().LinkFile(existing, link);
 }
 
 CopyResult FaultFileSystem::EnterCopy(const FilePath& source, const FilePath& target,
                                       const std::function<CopyResult()>& copy) {
     if (NextCallCrashes() && leavePartialTemporary_) {
         std::unique_ptr<ReadableFile> file;
-        if (inner_.Open(source, OpenMode::ReadWriteShared, &file).ok())
+        if (inner().Open(source, OpenMode::ReadWriteShared, &file).ok())
             LeavePartialTemporary(target.folder, ReadAll(*file));
     }
     if (auto fault = Enter(CallKind::CopyFile, source.Display(), target.Display()))
@@ -246,7 +252,7 @@ CopyResult FaultFileSystem::EnterCopy(const FilePath& source, const FilePath& ta
 }
 
 CopyResult FaultFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
-    return EnterCopy(source, target, [&] { return inner_.CopyFile(source, target); });
+    return EnterCopy(source, target, [&] { return inner().CopyFile(source, target); });
 }
 
 class FaultCopyBatch : public CopyBatch {
@@ -281,7 +287,7 @@ public:
 
 private:
     std::unique_ptr<CopyBatch> StartInner() {
-        return copyBack_ ? owner_.inner_.StartCopyBackBatch() : owner_.inner_.StartCopyBatch();
+        return copyBack_ ? owner_.inner().StartCopyBackBatch() : owner_.inner().StartCopyBatch();
     }
 
     FaultFileSystem& owner_;
@@ -355,45 +361,49 @@ private:
 };
 
 std::unique_ptr<WriteBatch> FaultFileSystem::StartWriteBatch() {
-    std::unique_ptr<WriteBatch> inner = inner_.StartWriteBatch();
-    if (!inner) return nullptr;
-    return std::make_unique<FaultWriteBatch>(*this, std::move(inner));
+    std::unique_ptr<WriteBatch> batch = inner().StartWriteBatch();
+    if (!batch) return nullptr;
+    return std::make_unique<FaultWriteBatch>(*this, std::move(batch));
 }
 
-bool FaultFileSystem::DeleteFile(const FilePath& file) {
-    if (Enter(CallKind::DeleteFile, file.Display())) return false;
-    return inner_.DeleteFile(file);
+IoStatus FaultFileSystem::DeleteFile(const FilePath& file) {
+    if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
+    return inner().DeleteFile(file);
 }
 
 IoStatus FaultFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
     if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
-    return inner_.DeleteFileIfSame(file, expected);
+    return inner().DeleteFileIfSame(file, expected);
+}
+
+std::vector<IoStatus> FaultFileSystem::DeleteFilesIfSame(std::span<const ExpectedFile> files) {
+    return DeletesOneByOne(files);
 }
 
 IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {
     if (auto fault = Enter(CallKind::CreateFolder, folder.Display())) return {ErrorOf(*fault)};
-    return inner_.CreateFolder(folder);
+    return inner().CreateFolder(folder);
 }
 
 IoStatus FaultFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
     names->clear();
     if (auto fault = Enter(CallKind::List, folder.Display())) return {ErrorOf(*fault)};
-    return inner_.List(folder, pattern, names);
+    return inner().List(folder, pattern, names);
 }
 
 IoStatus FaultFileSystem::Sync(const FolderPath& folder) {
     if (auto fault = Enter(CallKind::Sync, folder.Display())) return {ErrorOf(*fault)};
-    return inner_.Sync(folder);
+    return inner().Sync(folder);
 }
 
-void FaultFileSystem::ForgetListings() {
-    Enter(CallKind::ForgetListings, {});
-    inner_.ForgetListings();
+void FaultFileSystem::BeginFolderSession() {
+    Enter(CallKind::FolderSession, {});
+    ForwardingFileSystem::BeginFolderSession();
 }
 
-void FaultFileSystem::RemoveLeftovers(const FolderPath& folder) {
+IoStatus FaultFileSystem::RemoveLeftovers(const FolderPath& folder) {
     Enter(CallKind::RemoveLeftovers, folder.Display());
-    inner_.RemoveLeftovers(folder);
+    return inner().RemoveLeftovers(folder);
 }
 
 }  // namespace vardeck

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace vardeck {
 
@@ -27,7 +27,7 @@ enum class CallKind {
     CreateFolder,
     List,
     Sync,
-    ForgetListings,
+    FolderSession,  // the start of a FolderSession
     RemoveLeftovers,
     Identify,
     FlushWrites,   // WriteBatch::Flush
@@ -76,11 +76,11 @@ struct SimulatedCrash {
 // (also as root). Calls are numbered from 1 in the order recorded. A faulted
 // call changes nothing and reports the fault as the real call would. Files it
 // opens must not outlive it.
-class FaultFileSystem : public FileSystem {
+class FaultFileSystem : public ForwardingFileSystem {
 public:
     enum class Span { OnlyThisCall, FromThisCallOn };
 
-    explicit FaultFileSystem(FileSystem& inner) : inner_(inner) {}
+    explicit FaultFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
     const std::vector<Call>& calls() const { return calls_; }
     std::size_t CallCount() const { return calls_.size(); }
@@ -101,9 +101,13 @@ public:
     void Disarm();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    bool FileExists(const FilePath& file) override;
+    // One by one, so that each open and read is recorded where it is used.
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
+    // Recorded as FileExists.
+    IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
-    bool FolderExists(const FolderPath& folder) override;
+    // Recorded as FolderExists.
+    IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     // Recorded and faulted as a WriteFile.
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
@@ -120,19 +124,23 @@ public:
     // calls, then Flush and each change made as calls of their own; a faulted
     // change is dropped unmade.
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
-    bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFile(const FilePath& file) override;
     // Recorded and faulted as a DeleteFile.
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // One by one, each recorded and faulted as a DeleteFile.
+    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     // A ListFails fault makes the folder unreadable (EACCES).
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
-    void ForgetListings() override;
-    void RemoveLeftovers(const FolderPath& folder) override;
-    // Passed through unrecorded: the lock guards against another process, which no test fault stands for.
-    IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override {
-        return inner_.LockFolder(folder, lock);
-    }
+    IoStatus RemoveLeftovers(const FolderPath& folder) override;
+    // LockFolder passes through unrecorded: the lock guards against another
+    // process, which no test fault stands for.
+
+protected:
+    // The start of a session is recorded; its end is not, so that it can
+    // happen also while a simulated crash unwinds.
+    void BeginFolderSession() override;
 
 private:
     friend class FaultReadableFile;
@@ -161,7 +169,6 @@ private:
                          const std::function<CopyResult()>& copy);
     void LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content);
 
-    FileSystem& inner_;
     std::vector<Call> calls_;
     std::vector<Rule> rules_;
     std::vector<Hook> hooks_;

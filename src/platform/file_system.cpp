@@ -15,9 +15,26 @@ private:
     FileSystem& fs_;
 };
 
+class OpenedWhenAsked : public FilesAhead {
+public:
+    OpenedWhenAsked(FileSystem& fs, std::span<const FilePath> files, OpenMode mode)
+        : fs_(fs), files_(files), mode_(mode) {}
+
+    IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
+        if (next_ == files_.size()) return {EINVAL};
+        return fs_.Open(files_[next_++], mode_, opened);
+    }
+
+private:
+    FileSystem& fs_;
+    std::span<const FilePath> files_;
+    OpenMode mode_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
-IoStatus FileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
+IoStatus FileSystem::IdentifyByOpening(const FilePath& file, std::optional<FileIdentity>* identity) {
     identity->reset();
     std::unique_ptr<ReadableFile> opened;
     const IoStatus status = Open(file, OpenMode::ReadWriteShared, &opened);
@@ -27,10 +44,8 @@ IoStatus FileSystem::Identify(const FilePath& file, std::optional<FileIdentity>*
     return IoStatus::Ok();
 }
 
-// Without a way to hold the file while it is compared and changed, the
-// comparison comes just before the change; the real file system does better.
-IoStatus FileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
-                                     const std::optional<FileIdentity>& expected, FileIdentity* written) {
+IoStatus FileSystem::WriteFileIfSameByLooking(const FilePath& file, std::span<const std::uint8_t> data,
+                                              const std::optional<FileIdentity>& expected, FileIdentity* written) {
     std::optional<FileIdentity> now;
     if (IoStatus status = Identify(file, &now); !status.ok()) return status;
     if (now != expected) return {ESTALE};
@@ -40,16 +55,25 @@ IoStatus FileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::
     return IoStatus::Ok();
 }
 
-IoStatus FileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+IoStatus FileSystem::DeleteFileIfSameByLooking(const FilePath& file, const FileIdentity& expected) {
     std::optional<FileIdentity> now;
     if (IoStatus status = Identify(file, &now); !status.ok()) return status;
     if (!now) return {ENOENT};
     if (*now != expected) return {ESTALE};
-    return DeleteFile(file) ? IoStatus::Ok() : IoStatus{EIO};
+    return DeleteFile(file).ok() ? IoStatus::Ok() : IoStatus{EIO};
 }
 
-std::unique_ptr<CopyBatch> FileSystem::StartCopyBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }
+std::unique_ptr<CopyBatch> FileSystem::CopiesOneByOne() { return std::make_unique<ImmediateCopyBatch>(*this); }
 
-std::unique_ptr<CopyBatch> FileSystem::StartCopyBackBatch() { return std::make_unique<ImmediateCopyBatch>(*this); }
+std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::span<const FilePath> files, OpenMode mode) {
+    return std::make_unique<OpenedWhenAsked>(*this, files, mode);
+}
+
+std::vector<IoStatus> FileSystem::DeletesOneByOne(std::span<const ExpectedFile> files) {
+    std::vector<IoStatus> outcomes;
+    outcomes.reserve(files.size());
+    for (const ExpectedFile& file : files) outcomes.push_back(DeleteFileIfSame(file.file, file.identity));
+    return outcomes;
+}
 
 }  // namespace vardeck

@@ -42,9 +42,9 @@ public:
     virtual std::uint64_t Size() const = 0;
     // The identity of the opened file, as its descriptor saw it when opened.
     virtual FileIdentity Identity() const { return FileIdentity{.size = Size()}; }
-    // Reads up to count bytes at the current position; fewer at the end of the
-    // file. Returns the number read, or -errno.
-    virtual long Read(void* buffer, std::size_t count) = 0;
+    // Reads up to count bytes at the current position into buffer; *got is
+    // the number read, fewer than count only at the end of the file.
+    virtual IoStatus Read(void* buffer, std::size_t count, std::size_t* got) = 0;
 };
 
 // Held by one instance of the program while it changes a folder.
@@ -62,10 +62,10 @@ enum class CopyOutcome { Copied, SourceMissing, Failed };
 
 struct CopyResult {
     CopyResult() = default;
-    CopyResult(CopyOutcome outcome, int error) : outcome(outcome), error(error) {}
+    CopyResult(CopyOutcome outcome, int error) : outcome(outcome), status{error} {}
 
     CopyOutcome outcome = CopyOutcome::Copied;
-    int error = 0;
+    IoStatus status;
     // Of a copy made: the identity of the source as the descriptor it was
     // copied from saw it, and the name the source bears in its folder (which
     // may differ in letter case from the name asked for).
@@ -130,9 +130,33 @@ public:
     virtual bool Done() const = 0;
 };
 
+// Files of a list opened ahead of their use, so that a file system that can
+// have several requests in flight need not wait for each in turn. Each is
+// handed out in the order of the list, as Open would give it at that point.
+class FilesAhead {
+public:
+    // Files opened and not yet handed out are closed.
+    virtual ~FilesAhead() = default;
+    // The next file of the list: what Open reports for it, and the file.
+    // The file handed out before should be closed first, as it would be
+    // before the next Open of a loop that reads one file at a time.
+    virtual IoStatus Next(std::unique_ptr<ReadableFile>* opened) = 0;
+};
+
+// A file to delete and the identity it must still have (see DeleteFileIfSame).
+struct ExpectedFile {
+    FilePath file;
+    FileIdentity identity;
+};
+
 // Every file and folder operation of the program goes through this interface,
 // so that tests can make any single call fail. Names are resolved without
 // regard to letter case inside each folder; an unsafe leaf names no file.
+//
+// Every call reports its outcome as an IoStatus and gives what it found
+// through its other parameters. Every call is pure here, so a file system
+// that wraps another (see ForwardingFileSystem) cannot miss one; the generic
+// ways below serve one that has nothing better.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -141,12 +165,30 @@ public:
     // does not exist, EWOULDBLOCK when another process holds a lock on it.
     virtual IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) = 0;
 
-    virtual bool FileExists(const FilePath& file) = 0;
+    // Opens the files of the list as Open does, several at a time where the
+    // file system can, reading up to headBytes of each ahead; they are handed
+    // out in the order of the list (see FilesAhead), which must outlive them.
+    virtual std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode,
+                                                  std::size_t headBytes) = 0;
+
+    // *exists tells whether a regular file bears the name. A folder that is
+    // missing (or a symlink) holds no file: Ok.
+    virtual IoStatus LookForFile(const FilePath& file, bool* exists) = 0;
+    bool FileExists(const FilePath& file) {
+        bool exists = false;
+        return LookForFile(file, &exists).ok() && exists;
+    }
 
     // The identity of the file as it is now, without a lock taken or
     // respected; nullopt (and Ok) when no file bears the name.
-    virtual IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity);
-    virtual bool FolderExists(const FolderPath& folder) = 0;
+    virtual IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) = 0;
+
+    // *exists tells whether the folder is there (a symlink in its place is no folder).
+    virtual IoStatus LookForFolder(const FolderPath& folder, bool* exists) = 0;
+    bool FolderExists(const FolderPath& folder) {
+        bool exists = false;
+        return LookForFolder(folder, &exists).ok() && exists;
+    }
 
     // Replaces the file's content atomically: on failure the old file is intact.
     // Fails with EWOULDBLOCK while another process holds a lock on the old file.
@@ -158,7 +200,7 @@ public:
     // success *written is the new file's identity, which the next change of
     // the same name then expects.
     virtual IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
-                                     const std::optional<FileIdentity>& expected, FileIdentity* written);
+                                     const std::optional<FileIdentity>& expected, FileIdentity* written) = 0;
 
     // Copies a whole file onto the target, replacing an existing target
     // atomically. A target whose leaf is the source's leaf in another letter
@@ -171,26 +213,30 @@ public:
     // system has no hard links, an atomic copy stands in for it.
     virtual IoStatus LinkFile(const FilePath& existing, const FilePath& link) = 0;
 
-    // Starts a batch of copies (see CopyBatch). A file system without a cheaper
-    // way makes each copy at once with CopyFile.
-    virtual std::unique_ptr<CopyBatch> StartCopyBatch();
+    // Starts a batch of copies (see CopyBatch).
+    virtual std::unique_ptr<CopyBatch> StartCopyBatch() = 0;
     // Starts a batch that brings copies back (a restore): its Finish names
     // every copy it can, and leaves out alone one it cannot flush or name
-    // (see CopyBatch::TakeLeftOut). A file system without a cheaper way makes
-    // each copy at once with CopyFile.
-    virtual std::unique_ptr<CopyBatch> StartCopyBackBatch();
+    // (see CopyBatch::TakeLeftOut).
+    virtual std::unique_ptr<CopyBatch> StartCopyBackBatch() = 0;
     // Starts a batch of changes (see WriteBatch); null where the file system
     // has no cheaper way than one change at a time.
-    virtual std::unique_ptr<WriteBatch> StartWriteBatch() { return nullptr; }
+    virtual std::unique_ptr<WriteBatch> StartWriteBatch() = 0;
 
-    // Deletes a regular file; a missing, locked or undeletable file stays. True when deleted.
-    virtual bool DeleteFile(const FilePath& file) = 0;
+    // Deletes a regular file; a missing, locked or undeletable file stays.
+    // ENOENT when no file bears the name.
+    virtual IoStatus DeleteFile(const FilePath& file) = 0;
 
     // Deletes the file only when it is the one expected (by identity, as the
     // descriptor opened and locked for the deletion sees it). Ok when deleted;
     // ENOENT when no file bears the name; ESTALE, with nothing deleted, when
     // another file stands there; another errno when it could not be deleted.
-    virtual IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected);
+    virtual IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) = 0;
+
+    // Deletes each file as DeleteFileIfSame does, several at a time where the
+    // file system can; the outcomes come back in the order of the list. The
+    // deletions themselves may happen in any order.
+    virtual std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) = 0;
 
     // Creates the folder; succeeds also when it exists already as a folder.
     virtual IoStatus CreateFolder(const FolderPath& folder) = 0;
@@ -206,27 +252,42 @@ public:
     // destroy what it protects.
     virtual IoStatus Sync(const FolderPath& folder) = 0;
 
-    // Folders are opened (and listed) once per command and then used through
-    // what was opened, so that one renamed or swapped for a link later in the
-    // command is never followed; call at the start of each command.
-    virtual void ForgetListings() = 0;
-
     // Removes the hidden temporary files that a write or copy cut short by a
     // crash may have left in the folder; nothing else is touched. Call at the
     // start of a run and of a restore. A file system that writes no temporary
     // files has nothing to remove.
-    virtual void RemoveLeftovers(const FolderPath& folder) { (void)folder; }
+    virtual IoStatus RemoveLeftovers(const FolderPath& folder) = 0;
 
     // Takes the folder for one command that changes it, so that a second
     // instance cannot start changing it (and replace the backup copies the first
     // depends on) until the first is done. EWOULDBLOCK while another holds it;
     // released when the lock is destroyed. A file system without such locks
-    // grants it at once.
-    virtual IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
-        (void)folder;
-        lock->reset();
-        return IoStatus::Ok();
-    }
+    // grants it at once (with no lock object).
+    virtual IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) = 0;
+
+protected:
+    friend class FolderSession;
+    friend class ForwardingFileSystem;
+
+    // The start and the end of a FolderSession.
+    virtual void BeginFolderSession() = 0;
+    virtual void EndFolderSession() = 0;
+
+    // The generic ways, built on the calls above. Without a way to hold the
+    // file while it is compared and changed, the comparison comes just before
+    // the change.
+    IoStatus WriteFileIfSameByLooking(const FilePath& file, std::span<const std::uint8_t> data,
+                                      const std::optional<FileIdentity>& expected, FileIdentity* written);
+    IoStatus DeleteFileIfSameByLooking(const FilePath& file, const FileIdentity& expected);
+    // Identity of a file that can be opened, through Open.
+    IoStatus IdentifyByOpening(const FilePath& file, std::optional<FileIdentity>* identity);
+    // Each copy made at once with CopyFile; Finish has nothing left to do.
+    std::unique_ptr<CopyBatch> CopiesOneByOne();
+    // Each file opened through Open when it is asked for, so that every call
+    // is made at the point it would be made without opening ahead.
+    std::unique_ptr<FilesAhead> OpensOneByOne(std::span<const FilePath> files, OpenMode mode);
+    // Each through DeleteFileIfSame, in the order of the list.
+    std::vector<IoStatus> DeletesOneByOne(std::span<const ExpectedFile> files);
 };
 
 }  // namespace vardeck

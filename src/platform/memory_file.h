@@ -23,11 +23,12 @@ public:
     std::uint64_t Size() const override { return content_->size(); }
     FileIdentity Identity() const override { return identity_.value_or(FileIdentity{.size = Size()}); }
 
-    long Read(void* buffer, std::size_t count) override {
+    IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
         const std::size_t n = std::min(count, content_->size() - position_);
         if (n > 0) std::memcpy(buffer, content_->data() + position_, n);
         position_ += n;
-        return static_cast<long>(n);
+        *got = n;
+        return IoStatus::Ok();
     }
 
 private:

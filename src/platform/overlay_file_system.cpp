@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/memory_file.h"
 #include "platform/text_case.h"
@@ -30,8 +29,8 @@ IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_
     *identity = opened->Identity();
     std::uint8_t buffer[1 << 16];
     for (;;) {
-        long n = opened->Read(buffer, sizeof buffer);
-        if (n < 0) return {static_cast<int>(-n)};
+        std::size_t n = 0;
+        if (IoStatus status = opened->Read(buffer, sizeof buffer, &n); !status.ok()) return status;
         if (n == 0) return IoStatus::Ok();
         content->insert(content->end(), buffer, buffer + n);
     }
@@ -42,10 +41,10 @@ IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_
 OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& folder) {
     auto [it, inserted] = folders_.try_emplace(KeyOf(folder));
     FolderState& state = it->second;
-    if (inserted && inner_.FolderExists(folder)) {
+    if (inserted && inner().FolderExists(folder)) {
         state.exists = true;
         std::vector<std::string> names;
-        state.listError = inner_.List(folder, NamePattern::Glob("*"), &names).error;
+        state.listError = inner().List(folder, NamePattern::Glob("*"), &names).error;
         for (const auto& name : names) state.files.Added(name, FolderListing::Type::Regular);
     }
     return state;
@@ -70,7 +69,7 @@ OverlayFileSystem::Resolved OverlayFileSystem::Resolve(const FilePath& file) {
 
 int OverlayFileSystem::LockedByOthers(const FilePath& realFile) {
     std::unique_ptr<ReadableFile> opened;
-    IoStatus status = inner_.Open(realFile, OpenMode::ReadExclusive, &opened);
+    IoStatus status = inner().Open(realFile, OpenMode::ReadExclusive, &opened);
     return status.error == EWOULDBLOCK ? EWOULDBLOCK : 0;
 }
 
@@ -86,25 +85,30 @@ IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::uniqu
         case Resolved::Written:
             *opened = std::make_unique<MemoryFile>(resolved.folder->written.at(resolved.name));
             return IoStatus::Ok();
-        case Resolved::Real: return inner_.Open(In(file.folder, resolved.name), mode, opened);
-        case Resolved::Unknown: return inner_.Open(file, mode, opened);
+        case Resolved::Real: return inner().Open(In(file.folder, resolved.name), mode, opened);
+        case Resolved::Unknown: return inner().Open(file, mode, opened);
         case Resolved::Deleted:
         case Resolved::NoFolder: return {ENOENT};
     }
     return {ENOENT};
 }
 
-bool OverlayFileSystem::FileExists(const FilePath& file) {
-    if (IsUnsafeComponent(file.leaf)) return false;
+std::unique_ptr<FilesAhead> OverlayFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) {
+    return OpensOneByOne(files, mode);
+}
+
+IoStatus OverlayFileSystem::LookForFile(const FilePath& file, bool* exists) {
+    *exists = false;
+    if (IsUnsafeComponent(file.leaf)) return IoStatus::Ok();
     Resolved resolved = Resolve(file);
     switch (resolved.kind) {
-        case Resolved::Written: return true;
-        case Resolved::Real: return inner_.FileExists(In(file.folder, resolved.name));
-        case Resolved::Unknown: return inner_.FileExists(file);
+        case Resolved::Written: *exists = true; return IoStatus::Ok();
+        case Resolved::Real: return inner().LookForFile(In(file.folder, resolved.name), exists);
+        case Resolved::Unknown: return inner().LookForFile(file, exists);
         case Resolved::Deleted:
-        case Resolved::NoFolder: return false;
+        case Resolved::NoFolder: return IoStatus::Ok();
     }
-    return false;
+    return IoStatus::Ok();
 }
 
 IoStatus OverlayFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
@@ -115,15 +119,18 @@ IoStatus OverlayFileSystem::Identify(const FilePath& file, std::optional<FileIde
         case Resolved::Written:
             *identity = FileIdentity{.size = resolved.folder->written.at(resolved.name)->size()};
             return IoStatus::Ok();
-        case Resolved::Real: return inner_.Identify(In(file.folder, resolved.name), identity);
-        case Resolved::Unknown: return inner_.Identify(file, identity);
+        case Resolved::Real: return inner().Identify(In(file.folder, resolved.name), identity);
+        case Resolved::Unknown: return inner().Identify(file, identity);
         case Resolved::Deleted:
         case Resolved::NoFolder: return IoStatus::Ok();
     }
     return IoStatus::Ok();
 }
 
-bool OverlayFileSystem::FolderExists(const FolderPath& folder) { return StateOf(folder).exists; }
+IoStatus OverlayFileSystem::LookForFolder(const FolderPath& folder, bool* exists) {
+    *exists = StateOf(folder).exists;
+    return IoStatus::Ok();
+}
 
 IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
     Resolved target = Resolve(file);
@@ -131,7 +138,7 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
     if (IsUnsafeComponent(file.leaf)) return {EINVAL};
     if (target.kind == Resolved::Real)
         if (int error = LockedByOthers(In(file.folder, target.name))) return {error};
-    if (target.kind == Resolved::Unknown && inner_.FolderExists(file.folder.Sub(file.leaf))) return {EISDIR};
+    if (target.kind == Resolved::Unknown && inner().FolderExists(file.folder.Sub(file.leaf))) return {EISDIR};
     const std::string name = target.kind == Resolved::Deleted ? file.leaf : target.name;
     Store(*target.folder, name, std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end()));
     changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display(), {}, {data.begin(), data.end()}});
@@ -156,7 +163,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
         case Resolved::Unknown: {
             sourceName = from.name;
             auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-            IoStatus status = ReadWhole(inner_, In(source.folder, sourceName), bytes.get(), &identity);
+            IoStatus status = ReadWhole(inner(), In(source.folder, sourceName), bytes.get(), &identity);
             if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
             if (!status.ok()) return {CopyOutcome::Failed, status.error};
             content = std::move(bytes);
@@ -169,7 +176,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
     if (to.kind == Resolved::Real)
         if (int error = LockedByOthers(In(target.folder, to.name))) return {CopyOutcome::Failed, error};
-    if (to.kind == Resolved::Unknown && inner_.FolderExists(target.folder.Sub(target.leaf)))
+    if (to.kind == Resolved::Unknown && inner().FolderExists(target.folder.Sub(target.leaf)))
         return {CopyOutcome::Failed, EISDIR};
     // A copy under the source's own name bears the letter case the source bears.
     const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
@@ -183,36 +190,53 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     return result;
 }
 
-IoStatus OverlayFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
-    const CopyResult copied = CopyFile(existing, link);
-    return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : IoStatus{copied.error};
+IoStatus OverlayFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                                            const std::optional<FileIdentity>& expected, FileIdentity* written) {
+    return WriteFileIfSameByLooking(file, data, expected, written);
 }
 
-bool OverlayFileSystem::DeleteFile(const FilePath& file) {
-    if (IsUnsafeComponent(file.leaf)) return false;
+IoStatus OverlayFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
+    const CopyResult copied = CopyFile(existing, link);
+    return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : copied.status;
+}
+
+std::unique_ptr<CopyBatch> OverlayFileSystem::StartCopyBatch() { return CopiesOneByOne(); }
+
+std::unique_ptr<CopyBatch> OverlayFileSystem::StartCopyBackBatch() { return CopiesOneByOne(); }
+
+IoStatus OverlayFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    return DeleteFileIfSameByLooking(file, expected);
+}
+
+std::vector<IoStatus> OverlayFileSystem::DeleteFilesIfSame(std::span<const ExpectedFile> files) {
+    return DeletesOneByOne(files);
+}
+
+IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
+    if (IsUnsafeComponent(file.leaf)) return {ENOENT};
     Resolved resolved = Resolve(file);
     switch (resolved.kind) {
         case Resolved::Written: break;
         case Resolved::Real:
         case Resolved::Unknown: {
             const FilePath real = In(file.folder, resolved.name);
-            if (resolved.kind == Resolved::Unknown && !inner_.FileExists(real)) return false;
+            if (resolved.kind == Resolved::Unknown && !inner().FileExists(real)) return {ENOENT};
             // The real deletion passes over a file it cannot open for any
             // reason but missing read permission.
             std::unique_ptr<ReadableFile> opened;
-            IoStatus status = inner_.Open(real, OpenMode::ReadExclusive, &opened);
-            if (!status.ok() && status.error != EACCES) return false;
+            IoStatus status = inner().Open(real, OpenMode::ReadExclusive, &opened);
+            if (!status.ok() && status.error != EACCES) return status;
             break;
         }
         case Resolved::Deleted:
-        case Resolved::NoFolder: return false;
+        case Resolved::NoFolder: return {ENOENT};
     }
     FolderState& state = *resolved.folder;
     state.files.Removed(resolved.name);
     state.written.erase(resolved.name);
     state.deletedFolded.insert(FoldCase(resolved.name));
     changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}, {}});
-    return true;
+    return IoStatus::Ok();
 }
 
 IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
@@ -225,7 +249,7 @@ IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
     if (IsUnsafeComponent(leaf)) return {EINVAL};
     Resolved existing = Resolve(In(parent, leaf));
     if (existing.kind == Resolved::Written || existing.kind == Resolved::Real) return {EEXIST};
-    if (existing.kind == Resolved::Unknown && inner_.FileExists(In(parent, leaf))) return {EEXIST};
+    if (existing.kind == Resolved::Unknown && inner().FileExists(In(parent, leaf))) return {EEXIST};
     FolderState& state = StateOf(folder);
     state.exists = true;
     changes_.push_back({ChangeKind::CreateFolder, folder.Display(), {}, {}});
@@ -246,8 +270,11 @@ IoStatus OverlayFileSystem::Sync(const FolderPath& folder) {
     return FolderExists(folder) ? IoStatus::Ok() : IoStatus{ENOENT};
 }
 
-void OverlayFileSystem::ForgetListings() { inner_.ForgetListings(); }
+IoStatus OverlayFileSystem::RemoveLeftovers(const FolderPath&) { return IoStatus::Ok(); }
 
-void OverlayFileSystem::RemoveLeftovers(const FolderPath& folder) { (void)folder; }
+IoStatus OverlayFileSystem::LockFolder(const FolderPath&, std::unique_ptr<FolderLock>* lock) {
+    lock->reset();
+    return IoStatus::Ok();
+}
 
 }  // namespace vardeck

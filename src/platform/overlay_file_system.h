@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/folder_listing.h"
 
 namespace vardeck {
@@ -17,8 +17,9 @@ namespace vardeck {
 // is kept in memory, seen by the later calls and recorded in order. The inner
 // file system is never changed. A change the real one would refuse (its target
 // held by another process) is refused the same way, so a dry run stops where
-// the real run would.
-class OverlayFileSystem : public FileSystem {
+// the real run would. Every call that could change the inner file system is
+// answered here; only the sessions of folders pass through.
+class OverlayFileSystem : public ForwardingFileSystem {
 public:
     enum class ChangeKind { WriteFile, CopyFile, DeleteFile, CreateFolder };
 
@@ -29,28 +30,38 @@ public:
         std::vector<std::uint8_t> bytes;  // writes: the new content
     };
 
-    explicit OverlayFileSystem(FileSystem& inner) : inner_(inner) {}
+    explicit OverlayFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
     const std::vector<Change>& changes() const { return changes_; }
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    bool FileExists(const FilePath& file) override;
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
+    IoStatus LookForFile(const FilePath& file, bool* exists) override;
     // A file the dry run wrote is known by its size alone.
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
-    bool FolderExists(const FolderPath& folder) override;
+    IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     // For a dry run a second name is a copy.
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
-    bool DeleteFile(const FilePath& file) override;
+    // Each copy is made at once: nothing is written that would need to be made durable.
+    std::unique_ptr<CopyBatch> StartCopyBatch() override;
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
+    // None: each change is kept in memory as it is made.
+    std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
+    IoStatus DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     // Nothing is written, so there is nothing to make durable.
     IoStatus Sync(const FolderPath& folder) override;
-    // Passed on to the inner file system; the dry run's own state is kept.
-    void ForgetListings() override;
     // A dry run removes nothing.
-    void RemoveLeftovers(const FolderPath& folder) override;
+    IoStatus RemoveLeftovers(const FolderPath& folder) override;
+    // A dry run changes nothing another instance depends on: granted at once.
+    IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
 
 private:
     using Content = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -79,7 +90,6 @@ private:
     int LockedByOthers(const FilePath& realFile);
     void Store(FolderState& folder, const std::string& name, Content content);
 
-    FileSystem& inner_;
     std::unordered_map<std::string, FolderState> folders_;
     std::vector<Change> changes_;
 };

@@ -65,6 +65,8 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
         if (futimens(fd, times) != 0) error = errno;
     }
     if (!error && flush_ == Flush::EachCopy && fdatasync(fd) != 0) error = errno;
+    // The disk starts on the data while the next copies are made; Finish waits for it.
+    if (!error && flush_ == Flush::Together) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!error) error = out.Close();
     if (error) {
         unlinkat(dir, temporary.c_str(), 0);
@@ -97,6 +99,8 @@ IoStatus PosixCopyBatch::Finish() {
         return IoStatus::Ok();
     }
 
+    // Only the batch's own files: a neighbour's writes pending on the same
+    // file system are not the batch's to wait for.
     int error = 0;
     for (int flushError : FlushData(batch))
         if (!error) error = flushError;

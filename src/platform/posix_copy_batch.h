@@ -16,9 +16,10 @@ class PosixFileSystem;
 // Copies on the real file system, each written to a hidden temporary in the
 // target folder and renamed over the target by Finish. With Flush::EachCopy a
 // copy's data is flushed before its file is closed, which suits a single copy;
-// with Flush::Together, Finish flushes the data of all of them at once. With
-// Failure::LeavesItOut (a restore), a copy Finish cannot flush or name is left
-// out alone, and the folders are flushed once the others bear their names.
+// with Flush::Together, Finish flushes the data of all of them, several at
+// once. With Failure::LeavesItOut (a restore), a copy Finish cannot flush or
+// name is left out alone, and the folders are flushed once the others bear
+// their names.
 class PosixCopyBatch : public CopyBatch {
 public:
     enum class Flush { EachCopy, Together };

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix_copy_batch.h"
+#include "platform/posix_flush.h"
 #include "platform/posix_write_batch.h"
 #include "platform/text_case.h"
 
@@ -22,18 +24,8 @@ public:
     PosixReadableFile(int fd, const struct stat& st) : fd_(fd), identity_(posix::IdentityOf(st)) {}
     std::uint64_t Size() const override { return identity_.size; }
     FileIdentity Identity() const override { return identity_; }
-    long Read(void* buffer, std::size_t count) override {
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = read(fd_.get(), static_cast<char*>(buffer) + done, count - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return -errno;
-            }
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return static_cast<long>(done);
+    IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
+        return {posix::ReadFully(fd_.get(), buffer, count, got)};
     }
 
 private:
@@ -69,12 +61,15 @@ IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     return IoStatus::Ok();
 }
 
-bool PosixFileSystem::FileExists(const FilePath& file) {
+IoStatus PosixFileSystem::LookForFile(const FilePath& file, bool* exists) {
+    *exists = false;
     int error = 0;
     Folder* folder = FolderOf(file.folder, &error);
-    if (!folder || IsUnsafeComponent(file.leaf)) return false;
+    if (!folder) return error == ENOENT ? IoStatus::Ok() : IoStatus{error};
+    if (IsUnsafeComponent(file.leaf)) return IoStatus::Ok();
     const Entry entry = LookUp(*folder, file.leaf);
-    return entry.exists && S_ISREG(entry.st.st_mode);
+    *exists = entry.exists && S_ISREG(entry.st.st_mode);
+    return IoStatus::Ok();
 }
 
 IoStatus PosixFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
@@ -87,13 +82,11 @@ IoStatus PosixFileSystem::Identify(const FilePath& file, std::optional<FileIdent
     return IoStatus::Ok();
 }
 
-bool PosixFileSystem::FolderExists(const FolderPath& folder) {
+IoStatus PosixFileSystem::LookForFolder(const FolderPath& folder, bool* exists) {
     int error = 0;
-    return FolderOf(folder, &error) != nullptr;
+    *exists = FolderOf(folder, &error) != nullptr;
+    return *exists || error == ENOENT ? IoStatus::Ok() : IoStatus{error};
 }
-
-
-
 
 IoStatus PosixFileSystem::Replace(const FilePath& file, std::span<const std::uint8_t> data,
                                   const std::optional<FileIdentity>* expected, FileIdentity* written) {
@@ -182,7 +175,7 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
         if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) {
             old = Descriptor();  // the copy takes its own lock on the target
             const CopyResult copied = CopyFile(In(existing.folder, source.name), In(link.folder, target.name));
-            return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : IoStatus{copied.error};
+            return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : copied.status;
         }
         return {errno};
     }
@@ -216,7 +209,7 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     return IoStatus::Ok();
 }
 
-bool PosixFileSystem::DeleteFile(const FilePath& file) { return Delete(file, nullptr).ok(); }
+IoStatus PosixFileSystem::DeleteFile(const FilePath& file) { return Delete(file, nullptr); }
 
 IoStatus PosixFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
     return Delete(file, &expected);
@@ -254,28 +247,44 @@ IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& patt
     return IoStatus::Ok();
 }
 
+// A file's data is flushed before it takes its name (by the write, the copy
+// or the batch), so what is left are the names: each folder this command
+// changed is flushed, several at once so the journal commits them together.
+// Only those: other programs' pending writes are not this command's to wait for.
 IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
     if (!opened) return {error};
-    Descriptor fd(OpenReadable(opened->fdNumber()));
-    if (fd.get() < 0) return {errno};
-    if (syncfs(fd.get()) != 0) return {errno};
+    changedFolders_.try_emplace(opened->key, opened->fd);
+    const auto changed = std::exchange(changedFolders_, {});
+    std::vector<int> folders;
+    for (const auto& [key, fd] : changed) folders.push_back(fd->get());
+    for (int error : posix::FlushFolders(folders))
+        if (error) return {error};
     return IoStatus::Ok();
 }
 
-void PosixFileSystem::ForgetListings() { folders_.clear(); }
+void PosixFileSystem::BeginFolderSession() {
+    folders_.clear();
+    ++sessions_;
+}
+
+void PosixFileSystem::EndFolderSession() {
+    if (sessions_ > 0 && --sessions_ == 0) folders_.clear();
+}
 
 // Only the program's own temporaries go: a user's file of a similar name stays.
-void PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
+// A missing folder holds none.
+IoStatus PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
-    if (!opened) return;
+    if (!opened) return error == ENOENT ? IoStatus::Ok() : IoStatus{error};
     FolderListing* listing = ListingOf(*opened, &error);
-    if (!listing) return;
+    if (!listing) return {error};
     for (const auto& name : listing->RegularFilesStartingWith(kTemporaryPrefix, opened->fdNumber()))
         if (IsTemporaryName(name) && unlinkat(opened->fdNumber(), name.c_str(), 0) == 0)
             NoteRemoved(opened->key, name);
+    return IoStatus::Ok();
 }
 
 namespace {

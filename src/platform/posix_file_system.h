@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
@@ -20,7 +21,7 @@ namespace vardeck {
 // every write goes to a hidden temporary file in the target folder that is
 // renamed over the target, so a failure never leaves a target half-written.
 //
-// Each folder is opened once per command (until ForgetListings) and every
+// Each folder is opened once per FolderSession (see there) and every
 // call inside it goes through that descriptor with the *at calls and
 // O_NOFOLLOW on the last component: a folder renamed or swapped for a link
 // after it was opened is never followed. Only the base folder the user chose
@@ -31,9 +32,11 @@ public:
     PosixFileSystem();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    bool FileExists(const FilePath& file) override;
+    // Several files in flight at once (see posix_files_ahead.cpp).
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
+    IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
-    bool FolderExists(const FolderPath& folder) override;
+    IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
@@ -42,13 +45,14 @@ public:
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
-    bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // Several deletions in flight at once (see posix_deletions.cpp).
+    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
-    void ForgetListings() override;
-    void RemoveLeftovers(const FolderPath& folder) override;
+    IoStatus RemoveLeftovers(const FolderPath& folder) override;
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
 
     // Temporary files are named kTemporaryPrefix, sixteen lower-case hex
@@ -59,6 +63,12 @@ public:
     static constexpr const char* kTemporarySuffix = ".vdpart";
     static std::string TemporaryName(std::uint64_t randomPart);
     static bool IsTemporaryName(std::string_view name);
+
+protected:
+    // A session starts with no folder open; the folders opened in it are
+    // closed when the outermost session ends.
+    void BeginFolderSession() override;
+    void EndFolderSession() override;
 
 private:
     friend class PosixCopyBatch;
@@ -103,6 +113,10 @@ private:
     void NoteRemoved(const std::string& folderKey, const std::string& name);
 
     std::unordered_map<std::string, Folder> folders_;
+    // Folders whose names changed since the last Sync, kept open for it also
+    // past the end of the folder session.
+    std::unordered_map<std::string, std::shared_ptr<posix::Descriptor>> changedFolders_;
+    int sessions_ = 0;  // sessions begun and not yet ended
     std::mt19937_64 random_;
 };
 

@@ -4,27 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <thread>
+
+#include "platform/in_flight.h"
 
 namespace vardeck::posix {
 namespace {
-
-// Enough flushes in flight for the journal to gather them into few commits;
-// they wait on the disk, not on the two cores.
-constexpr std::size_t kInFlight = 8;
-
-template <typename Flush>
-void ForEachInFlight(std::size_t count, Flush flush) {
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (std::size_t i = next++; i < count; i = next++) flush(i);
-    };
-    std::vector<std::jthread> helpers;
-    for (std::size_t n = 1; n < std::min(count, kInFlight); ++n) helpers.emplace_back(worker);
-    worker();
-}
 
 int FlushData(const NamedFile& file) {
     const int fd = openat(file.folder, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -46,17 +31,22 @@ int FlushFolder(int folder) {
 
 std::vector<int> FlushFiles(std::span<const NamedFile> files) {
     std::vector<int> errors(files.size(), 0);
-    ForEachInFlight(files.size(), [&](std::size_t i) { errors[i] = FlushData(files[i]); });
+    ForEachInFlight(files.size(), kFlushesInFlight, [&](std::size_t i) { return errors[i] = FlushData(files[i]); });
     return errors;
 }
 
 std::vector<int> FlushFolders(std::span<const int> folders) {
-    std::vector<int> errors(folders.size(), 0);
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        const auto first = std::find(folders.begin(), folders.end(), folders[i]);
-        const auto at = static_cast<std::size_t>(first - folders.begin());
-        errors[i] = at < i ? errors[at] : FlushFolder(folders[i]);
-    }
+    std::vector<int> distinct;
+    for (int folder : folders)
+        if (std::find(distinct.begin(), distinct.end(), folder) == distinct.end()) distinct.push_back(folder);
+    std::vector<int> flushed(distinct.size(), 0);
+    ForEachInFlight(distinct.size(), kFlushesInFlight,
+                    [&](std::size_t i) { return flushed[i] = FlushFolder(distinct[i]); });
+    std::vector<int> errors;
+    errors.reserve(folders.size());
+    for (int folder : folders)
+        errors.push_back(flushed[static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), folder) -
+                                                          distinct.begin())]);
     return errors;
 }
 

@@ -164,12 +164,16 @@ int PosixFileSystem::CreateTemporary(Folder& folder, std::string* temporaryName)
 
 void PosixFileSystem::NoteCreated(const std::string& folderKey, const std::string& name, FolderListing::Type type) {
     Folder* folder = Known(folderKey);
-    if (folder && folder->listing) folder->listing->Added(name, type);
+    if (!folder) return;
+    changedFolders_.try_emplace(folderKey, folder->fd);
+    if (folder->listing) folder->listing->Added(name, type);
 }
 
 void PosixFileSystem::NoteRemoved(const std::string& folderKey, const std::string& name) {
     Folder* folder = Known(folderKey);
-    if (folder && folder->listing) folder->listing->Removed(name);
+    if (!folder) return;
+    changedFolders_.try_emplace(folderKey, folder->fd);
+    if (folder->listing) folder->listing->Removed(name);
 }
 
 }  // namespace vardeck

@@ -52,6 +52,20 @@ int TakeOwnerAndMode(int fd, const struct stat& like) {
     return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got) {
+    *got = 0;
+    while (*got < count) {
+        const ssize_t n = read(fd, static_cast<char*>(buffer) + *got, count - *got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        *got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(fd, data, size);

@@ -43,6 +43,9 @@ int TryLock(int fd);
 int TakeOwnerAndMode(int fd, const struct stat& like);
 
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+// Reads up to count bytes at the descriptor's position; *got is fewer only at
+// the end of the file. 0 or the errno.
+int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got);
 int CopyContent(int from, int to);
 
 // A regular file that exists at the target (the name in the folder) must not

@@ -25,20 +25,22 @@ const StagingFileSystem::Staged* StagingFileSystem::Find(const FilePath& file) c
 
 IoStatus StagingFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     const Staged* staged = Find(file);
-    if (!staged) return inner_.Open(file, mode, opened);
+    if (!staged) return inner().Open(file, mode, opened);
     if (!staged->content) return {ENOENT};
     *opened = std::make_unique<MemoryFile>(staged->content, staged->identity);
     return IoStatus::Ok();
 }
 
-bool StagingFileSystem::FileExists(const FilePath& file) {
+IoStatus StagingFileSystem::LookForFile(const FilePath& file, bool* exists) {
     const Staged* staged = Find(file);
-    return staged ? staged->content != nullptr : inner_.FileExists(file);
+    if (!staged) return inner().LookForFile(file, exists);
+    *exists = staged->content != nullptr;
+    return IoStatus::Ok();
 }
 
 IoStatus StagingFileSystem::Identify(const FilePath& file, std::optional<FileIdentity>* identity) {
     const Staged* staged = Find(file);
-    if (!staged) return inner_.Identify(file, identity);
+    if (!staged) return inner().Identify(file, identity);
     identity->reset();
     if (staged->content) *identity = staged->identity;
     return IoStatus::Ok();
@@ -72,28 +74,29 @@ IoStatus StagingFileSystem::CommitBefore(const FilePath& file) {
 
 IoStatus StagingFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
     if (IoStatus committed = CommitBefore(file); !committed.ok()) return committed;
-    return inner_.WriteFile(file, data);
+    return inner().WriteFile(file, data);
 }
 
 CopyResult StagingFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     for (const FilePath* file : {&source, &target})
         if (IoStatus committed = CommitBefore(*file); !committed.ok()) return {CopyOutcome::Failed, committed.error};
-    return inner_.CopyFile(source, target);
+    return inner().CopyFile(source, target);
 }
 
 IoStatus StagingFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     for (const FilePath* file : {&existing, &link})
         if (IoStatus committed = CommitBefore(*file); !committed.ok()) return committed;
-    return inner_.LinkFile(existing, link);
+    return inner().LinkFile(existing, link);
 }
 
-bool StagingFileSystem::DeleteFile(const FilePath& file) {
-    return CommitBefore(file).ok() && inner_.DeleteFile(file);
+IoStatus StagingFileSystem::DeleteFile(const FilePath& file) {
+    if (IoStatus committed = CommitBefore(file); !committed.ok()) return committed;
+    return inner().DeleteFile(file);
 }
 
 IoStatus StagingFileSystem::List(const FolderPath& folder, const NamePattern& pattern,
                                  std::vector<std::string>* names) {
-    const IoStatus listed = inner_.List(folder, pattern, names);
+    const IoStatus listed = inner().List(folder, pattern, names);
     if (!listed.ok() || staged_.empty()) return listed;
     const std::string folderKey = KeyOf(folder) + "/";
     std::erase_if(*names, [&](const std::string& name) {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 
 namespace vardeck {
 
@@ -19,7 +21,7 @@ namespace vardeck {
 // listed with its new content, a staged deletion as gone. Any other change
 // passes through; one that touches a name with staged changes first commits
 // them, so that it finds the name as the caller left it.
-class StagingFileSystem : public FileSystem {
+class StagingFileSystem : public ForwardingFileSystem {
 public:
     // A change Commit could not make, and why.
     struct Unmade {
@@ -29,7 +31,7 @@ public:
     };
 
     StagingFileSystem(FileSystem& inner, std::unique_ptr<WriteBatch> batch)
-        : inner_(inner), batch_(std::move(batch)) {}
+        : ForwardingFileSystem(inner), batch_(std::move(batch)) {}
 
     // Makes the staged changes in order after one flush. A write that cannot
     // be made, or a deletion that finds another file at its name (ESTALE),
@@ -40,29 +42,29 @@ public:
     std::optional<Unmade> Commit();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    bool FileExists(const FilePath& file) override;
+    // One by one through Open, which sees the staged files.
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
+    }
+    IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
-    bool FolderExists(const FolderPath& folder) override { return inner_.FolderExists(folder); }
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
-    // Batches of copies go to the inner file system: a run copies only files it has not changed.
-    std::unique_ptr<CopyBatch> StartCopyBatch() override { return inner_.StartCopyBatch(); }
-    std::unique_ptr<CopyBatch> StartCopyBackBatch() override { return inner_.StartCopyBackBatch(); }
-    bool DeleteFile(const FilePath& file) override;
+    // Batches of copies go to the inner file system (a run copies only files
+    // it has not changed); batches of changes do not nest in this one.
+    std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
+    IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
-    IoStatus CreateFolder(const FolderPath& folder) override { return inner_.CreateFolder(folder); }
+    // Each staged in turn, as DeleteFileIfSame stages it.
+    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override {
+        return DeletesOneByOne(files);
+    }
     // The inner listing without the files staged as deleted, followed by those
     // a staged write creates.
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
-    IoStatus Sync(const FolderPath& folder) override { return inner_.Sync(folder); }
-    void ForgetListings() override { inner_.ForgetListings(); }
-    void RemoveLeftovers(const FolderPath& folder) override { inner_.RemoveLeftovers(folder); }
-    IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override {
-        return inner_.LockFolder(folder, lock);
-    }
 
 private:
     using Content = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -85,7 +87,6 @@ private:
     // Commits the staged changes when the name has any; the errno of a commit that stopped.
     IoStatus CommitBefore(const FilePath& file);
 
-    FileSystem& inner_;
     std::unique_ptr<WriteBatch> batch_;
     std::unordered_map<std::string, Staged> staged_;
     std::vector<Change> changes_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "support/bytes.h"
+#include "support/held_lock.h"
 #include "window_harness.h"
 
 namespace vardeck::test {
@@ -58,11 +59,11 @@ TEST_F(DatabaseAtStart, GoWithNothingTickedOnlySaysSoThenGoWithTicksDeletes) {
 }
 
 TEST_F(DatabaseAtStart, GoSelectsTheTickedUnitsInTheListsOrderAndDropsTheAdvanceList) {
-    window.ws.Selection = StringList{"ab7C"};
+    window.form->Selection = StringList{"ab7C"};
     window.List().TickMatching(StringList{"ab7c", "0012"});
     window.Choose("SelectUnits1");
 
-    EXPECT_EQ(window.ws.Selection, (StringList{"0012", "ab7C"}));
+    EXPECT_EQ(window.form->Selection, (StringList{"0012", "ab7C"}));
     EXPECT_EQ(window.ItemTexts(), (Texts{"0012", "ab7C"}));
     EXPECT_EQ(ReadBytes(scratch.data() / "units.dir"),
               RecordFile({UnitRecord("0040", "0000"), UnitRecord("0003", "0001")}));
@@ -136,7 +137,7 @@ TEST_F(DatabaseAtStart, ARestoreFailureNamesTheFileAndGivesTheCursorBack) {
     window.List().TickMatching(StringList{"0012"});
     window.Choose("SelectUnits1");
     {
-        FileLock otherProcess(scratch.data() / "units.dir");
+        HeldLock otherProcess(scratch.data() / "units.dir");
         window.Choose("Restore1");
     }
 

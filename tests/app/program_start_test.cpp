@@ -17,6 +17,7 @@
 
 #include "app/window_program.h"
 #include "support/bytes.h"
+#include "support/held_lock.h"
 #include "window_harness.h"
 
 namespace vardeck::test {
@@ -156,7 +157,7 @@ TEST(FirstShow, ALoadingFailureIsReportedAndLeavesTheMenuBarEmpty) {
 TEST(FirstShow, AFileTheLoadCannotOpenIsToldInAPlainBoxAndTheLoadGoesOn) {
     ScratchFolder scratch;
     WriteSmallDatabase(scratch.data());
-    FileLock otherProcess(scratch.data() / "det00012.dta");
+    HeldLock otherProcess(scratch.data() / "det00012.dta");
     WindowHarness window(scratch.data());
     window.Show();
 

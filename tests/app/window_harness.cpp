@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -39,7 +35,7 @@ IoStatus ObservedFileSystem::WriteFile(const FilePath& file, std::span<const std
     return PosixFileSystem::WriteFile(file, data);
 }
 
-bool ObservedFileSystem::DeleteFile(const FilePath& file) {
+IoStatus ObservedFileSystem::DeleteFile(const FilePath& file) {
     if (onFileAccess) onFileAccess();
     return PosixFileSystem::DeleteFile(file);
 }
@@ -117,8 +113,8 @@ std::unique_ptr<WriteBatch> ObservedFileSystem::StartWriteBatch() {
 
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
     : ws(pacedFs, messages, startFolder) {
-    ws.Selection = std::move(selection);
     form = std::make_unique<TForm1>(ws, dialogs, busy);
+    form->Selection = std::move(selection);
 }
 
 void WindowHarness::Show() {
@@ -169,14 +165,6 @@ std::vector<std::string> WindowHarness::ItemTexts() const {
 std::vector<std::string> WindowHarness::TickedCodes() const { return List().TickedCodes().Items(); }
 
 std::string WindowHarness::Status() const { return form->StatusText().toStdString(); }
-
-FileLock::FileLock(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-    if (fd_ >= 0) ::close(fd_);
-    throw std::runtime_error("cannot lock " + file.string());
-}
-
-FileLock::~FileLock() { ::close(fd_); }
 
 void WriteSmallDatabase(const std::filesystem::path& data) {
     DatabaseBuilder(data)

@@ -41,9 +41,13 @@ public:
 class ObservedFileSystem : public PosixFileSystem {
 public:
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
+    // Through Open, so that the test sees each file of a load as it is opened.
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
+    }
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
-    bool DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFile(const FilePath& file) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
@@ -85,18 +89,6 @@ public:
     DialogMessageSink messages{dialogs};
     Workspace ws;
     std::unique_ptr<TForm1> form;
-};
-
-// Holds a lock on a file as another process would, until destroyed.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
 };
 
 // Units 0012, ab7C and 0003 in service and 0040 out of service, in that file

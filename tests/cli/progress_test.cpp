@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/sample_database.h"
 #include "cli/progress_text.h"
 #include "cli_fixture.h"
 #include "run_tool.h"
+#include "sample/sample_database.h"
 
 namespace vardeck::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "bench/sample_database.h"
 #include "cli_fixture.h"
+#include "sample/sample_database.h"
 #include "support/bytes.h"
 
 namespace vardeck::test {

@@ -35,6 +35,7 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
         {"I/O error 2", "I/O error 2."},
         {"List index out of bounds (3)", "List index out of bounds (3)"},
         {"rdsects.", "rdsects."},
+        {"rdsects.-", "rdsects.-"},  // "-" sorts before "."
         {"Done!", "Done!"},
         {"ends in /", "ends in /."},
         {"ends in \xE9", "ends in \xE9."},

@@ -124,18 +124,6 @@ TEST_F(CleanupFailureTest, AFailingConfigurationListLeavesTheListsBeforeItDone) 
              fs.FailEvery(CallKind::WriteFile, lists.second, Fault::DiskFull);
          },
          "SavList", firstDone},
-        {"a list that cannot be backed up",
-         [&] {
-             build.section("0005", {"ab12"}).file("todp0005.tab", {1}).numberList("cfg00001.dta", {5, 6});
-             fs.FailEvery(CallKind::CopyFile, "cfg00001.dta", Fault::CopyFails);
-         },
-         "Cannot back up cfg00001.dta", [&] { return SectionGone(); }},
-        {"an emptied list that cannot be backed up",
-         [&] {
-             SectionThatEmpties();
-             fs.FailEvery(CallKind::CopyFile, "cfg00003.dta", Fault::DiskFull);
-         },
-         "Cannot back up cfg00003.dta", [&] { return SectionGone(); }},
         {"an emptied list whose name is no number",
          [&] { build.section("0005", {"ab12"}).file("todp0005.tab", {1}).numberList("cfg0xyz.dta", {5}); },
          "'xyz.' is not a valid integer value",
@@ -145,6 +133,48 @@ TEST_F(CleanupFailureTest, AFailingConfigurationListLeavesTheListsBeforeItDone) 
              return Join(SectionGone(), {Gone("cfg0xyz.dta")});
          }},
     });
+}
+
+// The run copies the lists and route files the clean-up changes with the
+// rest of its footprint, so a copy that fails stops it before any change.
+TEST_F(CleanupFailureTest, AListOrRouteFileThatCannotBeBackedUpStopsTheRunBeforeAnyChange) {
+    struct BackupCase {
+        const char* what;
+        std::function<void()> setUp;
+        std::string text;
+    };
+    const BackupCase cases[] = {
+        {"a list that cannot be backed up",
+         [&] {
+             build.section("0005", {"ab12"}).file("todp0005.tab", {1}).numberList("cfg00001.dta", {5, 6});
+             fs.FailEvery(CallKind::CopyFile, "cfg00001.dta", Fault::CopyFails);
+         },
+         "Cannot back up cfg00001.dta"},
+        {"an emptied list that cannot be backed up",
+         [&] {
+             SectionThatEmpties();
+             fs.FailEvery(CallKind::CopyFile, "cfg00003.dta", Fault::DiskFull);
+         },
+         "Cannot back up cfg00003.dta"},
+        {"a route file that cannot be backed up",
+         [&] {
+             SectionThatEmpties();
+             build.route("div00002.rte", 5);
+             fs.FailEvery(CallKind::CopyFile, "divr/div00002.rte", Fault::CopyFails);
+         },
+         "Cannot back up divr/div00002.rte"},
+    };
+    const TreeSnapshot database = Database();
+    for (const BackupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        const TreeSnapshot before = Database();
+        const TreeSnapshot routes = Snapshot(divr());
+        EXPECT_EQ(DeleteFailing({"ab12"}), c.text);
+        EXPECT_EQ(Database(), before);
+        EXPECT_EQ(Snapshot(divr()), routes);
+        Reset(database, {});
+    }
 }
 
 TEST_F(CleanupFailureTest, AFailingHistoryOrTimeOfDayTableLeavesTheListDeleted) {
@@ -211,17 +241,6 @@ TEST_F(CleanupFailureTest, AFailingRouteFolderOrRouteFileComesAfterTheLists) {
              WriteBytes(divr() / "div00001.rte", Bytes(23, 0));
          },
          "rdtab", listsDone},
-        {"a route file that cannot be backed up",
-         [&] {
-             SectionThatEmpties();
-             build.route("div00002.rte", 5);
-             fs.FailEvery(CallKind::CopyFile, "divr/div00002.rte", Fault::CopyFails);
-         },
-         "Cannot back up divr/div00002.rte",
-         [&] {
-             EXPECT_TRUE(std::filesystem::exists(divr() / "div00002.rte"));
-             return listsDone();
-         }},
         {"a section that is no number, with a route file", [&] { SectionThatEmpties("00x5"); },
          "'00x5' is not a valid integer value", [&] { return SectionGone("00x5"); }},
     });

@@ -35,9 +35,8 @@ protected:
     // Loads the database and deletes the units as "Go!" does.
     void Delete(const StringList& codes) {
         Load();
-        ws.Selection = codes;
-        ResolveDependents(codes, ws);
-        RunDeletion(codes, ws);
+        RunFootprint run;
+        DeleteUnits(codes, ws, run);
     }
 
     // The same, giving the text of the failure that ended the run ("" when none did).

@@ -14,10 +14,12 @@ class DirectoryRewriteTest : public DeletionTest {
 protected:
     void LoadWith(const StringList& selection, const StringList& doomedDets, const StringList& doomedLinks) {
         Load();
-        ws.Selection = selection;
-        ws.DoomedDets = doomedDets;
-        ws.DoomedLinks = doomedLinks;
+        run.units = selection;
+        run.detectors = doomedDets;
+        run.links = doomedLinks;
     }
+
+    RunFootprint run;
 };
 
 TEST_F(DirectoryRewriteTest, DropsSelectedRecordsStablyAndLeavesTheTailAsShiftingWould) {
@@ -26,8 +28,8 @@ TEST_F(DirectoryRewriteTest, DropsSelectedRecordsStablyAndLeavesTheTailAsShiftin
     const Bytes structs = Read("struct.dir");
     LoadWith({"aaaa"}, {}, {});
 
-    RewriteUnitsDir(ws);
-    RewriteStructDir(ws);
+    RewriteUnitsDir(ws, run);
+    RewriteStructDir(ws, run);
 
     EXPECT_EQ(Read("units.dir"), RecordFile({Text("BBBB0000"), Text("CCCC0001")}));
     EXPECT_EQ(ws.model.UnitRecords, (std::vector<Record>{RecordOf("BBBB", "0000"), RecordOf("CCCC", "0001"),
@@ -40,8 +42,8 @@ TEST_F(DirectoryRewriteTest, NumberDirectoriesMatchByNumberTextAndWriteTheStored
     build.units({}).structs({}).dets({-1, 12, 12345, 12, 7}).links({12, 12345, -1});
     LoadWith({}, {"0012", "0007"}, {"12345"});
 
-    RewriteDetsDir(ws);
-    RewriteLinksDir(ws);
+    RewriteDetsDir(ws, run);
+    RewriteLinksDir(ws, run);
 
     EXPECT_EQ(Read("dets.dir"), NumberListFile({-1, 12345}));
     EXPECT_EQ(Read("links.dir"), NumberListFile({12, -1}));
@@ -51,10 +53,10 @@ TEST_F(DirectoryRewriteTest, ADirectoryLeftEmptyIsFourZeroBytes) {
     build.units({{"0012", "0001"}, {"0012", "0000"}}).structs({"0012"}).dets({12}).links({13});
     LoadWith({"0012"}, {"0012"}, {"0013"});
 
-    RewriteUnitsDir(ws);
-    RewriteDetsDir(ws);
-    RewriteLinksDir(ws);
-    RewriteStructDir(ws);
+    RewriteUnitsDir(ws, run);
+    RewriteDetsDir(ws, run);
+    RewriteLinksDir(ws, run);
+    RewriteStructDir(ws, run);
 
     for (const char* name : {"units.dir", "dets.dir", "links.dir", "struct.dir"})
         EXPECT_EQ(Read(name), Bytes(4, 0)) << name;
@@ -65,14 +67,14 @@ TEST_F(DirectoryRewriteTest, BytesAfterTheLastWholeRecordAreNotWrittenAgain) {
     build.structs({}).dets({}).links({});
     LoadWith({"CCCC"}, {}, {});
 
-    RewriteUnitsDir(ws);
+    RewriteUnitsDir(ws, run);
     EXPECT_EQ(Read("units.dir"), RecordFile({Text("AAAA0001"), Text("BBBB0001")}));
 }
 
 TEST_F(DirectoryRewriteTest, AFailedWriteGivesOnlyItsTextAndLeavesTheOldFile) {
     struct Case {
         const char* file;
-        void (*rewrite)(Workspace&);
+        void (*rewrite)(Workspace&, const RunFootprint&);
         const char* text;
     };
     const Case cases[] = {
@@ -88,7 +90,7 @@ TEST_F(DirectoryRewriteTest, AFailedWriteGivesOnlyItsTextAndLeavesTheOldFile) {
     for (const Case& c : cases) {
         for (Fault fault : {Fault::DiskFull, Fault::WriteError, Fault::RenameFails}) {
             fs.FailEvery(CallKind::WriteFile, c.file, fault);
-            EXPECT_EQ(FailureText([&] { c.rewrite(ws); }), c.text) << c.file << " " << NameOf(fault);
+            EXPECT_EQ(FailureText([&] { c.rewrite(ws, run); }), c.text) << c.file << " " << NameOf(fault);
             fs.Disarm();
         }
     }

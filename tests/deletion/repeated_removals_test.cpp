@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/sample_database.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/numbers.h"
 #include "deletion/deletion.h"
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
+#include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
+#include "support/folders_afresh.h"
 
 // One run's section removals remember the configuration lists and route heads
 // they have seen. Removing section after section must end exactly as removals
@@ -50,7 +51,7 @@ Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
     WriteBytes(scratch.data() / "cfg00009.dta",
                CountedFile(10, Concat({Int32(StrToInt(ws.model.Sections.Get(0))),
                                        Int32(StrToInt(ws.model.Sections.Get(1))), {7, 7}})));
-    fs.ForgetListings();
+    test::OpenFoldersAfresh(fs);
     CreateBackupFolders(ws.backup());
     auto arm = [&](std::size_t removal) {
         fs.Disarm();
@@ -74,14 +75,14 @@ Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
                 continue;
             }
             CleanupRun afresh;
-            std::swap(afresh.copiedLists, run.copiedLists);
+            std::swap(afresh.copied, run.copied);
             try {
                 RemoveSection(ws, afresh, section);
             } catch (const Failure&) {
-                std::swap(afresh.copiedLists, run.copiedLists);
+                std::swap(afresh.copied, run.copied);
                 throw;
             }
-            std::swap(afresh.copiedLists, run.copiedLists);
+            std::swap(afresh.copied, run.copied);
         }
     } catch (const Failure& failure) {
         outcome.failure = failure.what();

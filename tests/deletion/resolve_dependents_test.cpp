@@ -34,17 +34,47 @@ TEST_F(ResolveDependentsTest, FollowsTheOrderOfEachListIgnoringLetterCase) {
         {{"9999"}, {}, {}, {}},
     };
     for (const Case& c : cases) {
-        ResolveDependents(c.selection, ws);
-        EXPECT_EQ(ws.DoomedDets, c.dets) << c.selection.Get(0);
-        EXPECT_EQ(ws.DoomedLinks, c.links) << c.selection.Get(0);
-        EXPECT_EQ(ws.TouchedSections, c.sections) << c.selection.Get(0);
+        const RunFootprint run = ResolveDependents(c.selection, ws.model, ws.database);
+        EXPECT_EQ(run.detectors, c.dets) << c.selection.Get(0);
+        EXPECT_EQ(run.links, c.links) << c.selection.Get(0);
+        EXPECT_EQ(run.touchedSections, c.sections) << c.selection.Get(0);
     }
+}
+
+// The backup copies the configuration lists and route files only for a run
+// that removes a section, so the prediction must match the clean-up's walk.
+TEST_F(ResolveDependentsTest, PredictsTheSectionsTheCleanUpRemoves) {
+    struct Case {
+        StringList selection;
+        StringList removed;
+    };
+    const Case cases[] = {
+        {{"AB12", "cd34"}, {"0001"}},
+        {{"ef56"}, {"0002"}},
+        {{"cd34"}, {}},  // touches two sections, empties none
+        {{"zz99", "cd34", "ab12", "ef56"}, {"0001", "0002", "0004"}},
+        {{"9999"}, {}},  // the section without members is not touched
+    };
+    for (const Case& c : cases) {
+        const RunFootprint run = ResolveDependents(c.selection, ws.model, ws.database);
+        EXPECT_EQ(run.sectionsToRemove, c.removed) << c.selection.Get(0);
+        EXPECT_EQ(run.RemovesSections(), !c.removed.Empty());
+        EXPECT_EQ(run.Touches(ws.database, ws.database.File("CFG00003.DTA")), !c.removed.Empty());
+    }
+}
+
+// A number listed twice is edited through its first slot, which the second visit finds emptied already.
+TEST_F(ResolveDependentsTest, ASectionListedTwiceIsRemovedOnce) {
+    ws.model.Sections = {"0001", "0001"};
+    ws.model.SectionMembers = {StringList{"ab12"}, StringList{"ab12", "cd34"}};
+    const RunFootprint run = ResolveDependents({"ab12"}, ws.model, ws.database);
+    EXPECT_EQ(run.touchedSections, (StringList{"0001", "0001"}));
+    EXPECT_EQ(run.sectionsToRemove, StringList{"0001"});
 }
 
 TEST_F(ResolveDependentsTest, ASectionWithoutAMemberListIsPassedOver) {
     ws.model.SectionMembers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    ResolveDependents({"ab12", "cd34", "ef56"}, ws);
-    EXPECT_TRUE(ws.TouchedSections.Empty());
+    EXPECT_TRUE(ResolveDependents({"ab12", "cd34", "ef56"}, ws.model, ws.database).touchedSections.Empty());
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/sample_database.h"
-#include "bench/split_mix.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "deletion/deletion.h"
@@ -12,8 +10,11 @@
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
+#include "sample/sample_database.h"
+#include "sample/split_mix.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
+#include "support/folders_afresh.h"
 
 // Whatever a deletion run does, and wherever it stops, restoring its backup
 // brings the database and route folders back byte for byte, as long as the
@@ -105,9 +106,8 @@ Outcome DeleteUnits(FaultFileSystem& fs, const Sample& sample, Pick pick, std::u
     LoadDatabase(ws.database, messages, ws.model);
     Outcome outcome{"", fs.CallCount()};
     try {
-        ws.Selection = Choose(pick, ws.model, seed);
-        ResolveDependents(*ws.Selection, ws);
-        RunDeletion(*ws.Selection, ws);
+        RunFootprint run;
+        DeleteUnits(Choose(pick, ws.model, seed), ws, run);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }
@@ -156,7 +156,7 @@ TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
             const Fault fault = faults[k / 2 % faults.size()];
             const auto span = k % 2 ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall;
             sample.Reset();
-            posix.ForgetListings();
+            test::OpenFoldersAfresh(posix);
             FaultFileSystem fs(posix);
             fs.FailCall(k, fault, span);
             failed += DeleteUnits(fs, sample, pick, 5).failure != "";
@@ -178,7 +178,7 @@ TEST(RoundTripTest, RestoringTheBackupUndoesARunCutShortAnywhere) {
 
     for (std::size_t k = clean.loadCalls; k < counting.CallCount(); ++k) {
         sample.Reset();
-        posix.ForgetListings();
+        test::OpenFoldersAfresh(posix);
         FaultFileSystem fs(posix);
         fs.CrashAfter(k, k % 2 == 1);
         EXPECT_THROW(DeleteUnits(fs, sample, Pick::EveryUnit, 6), SimulatedCrash) << "after call " << k;

@@ -163,8 +163,9 @@ TEST_F(RunDeletionTest, ReportsHowFarTheLongLoopsHaveGot) {
     ws.progress = &progress;
     Delete({"0012"});
     EXPECT_EQ(progress.reports,
-              (std::vector<std::string>{"Backing up 0/5", "Backing up 1/5", "Backing up 2/5", "Backing up 3/5",
-                                        "Backing up 4/5", "Backing up 5/5", "Saving the backup to disk 0/0",
+              (std::vector<std::string>{"Backing up 0/6", "Backing up 1/6", "Backing up 2/6", "Backing up 3/6",
+                                        "Backing up 4/6", "Backing up 5/6", "Backing up 6/6",
+                                        "Saving the backup to disk 0/0",
                                         "Deleting 0/4", "Deleting 1/4", "Deleting 2/4", "Deleting 3/4", "Deleting 4/4", "Cleaning up sections 0/1",
                                         "Cleaning up sections 1/1"}));
 }

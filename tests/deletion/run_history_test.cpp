@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/sample_database.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "deletion/deletion.h"
-#include "files/run_history.h"
 #include "files/files_fixture.h"
+#include "files/run_history.h"
 #include "platform/fault_file_system.h"
 #include "platform/posix_file_system.h"
+#include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 
@@ -47,8 +47,8 @@ protected:
         StringList selection;
         for (int i = offset; i < ws.model.ActiveUnits->Count(); i += step) selection.Add(ws.model.ActiveUnits->Get(i));
         return FailureText([&] {
-            ResolveDependents(selection, ws);
-            RunDeletion(selection, ws);
+            RunFootprint run;
+            DeleteUnits(selection, ws, run);
         });
     }
 

@@ -38,8 +38,8 @@ protected:
         }
         std::string Delete(const StringList& codes) {
             return FailureText([&] {
-                ResolveDependents(codes, ws);
-                RunDeletion(codes, ws);
+                RunFootprint run;
+                DeleteUnits(codes, ws, run);
             });
         }
         PosixFileSystem posix;
@@ -104,8 +104,8 @@ TEST_F(StaleModelTest, AFileChangedBehindTheModelStopsTheRunBeforeAnyChange) {
         }
         const TreeSnapshot changed = Snapshot(data());
         EXPECT_EQ(FailureText([&] {
-                      ResolveDependents({"0013"}, ws);
-                      RunDeletion({"0013"}, ws);
+                      RunFootprint run;
+                      DeleteUnits({"0013"}, ws, run);
                   }),
                   failure);
         EXPECT_EQ(Snapshot(data()), changed);
@@ -118,8 +118,8 @@ TEST_F(StaleModelTest, AnUnchangedFolderRunsAsBefore) {
     (void)ReadBytes(data() / "units.dir");
     std::filesystem::copy_file(data() / "dets.dir", scratch.root() / "dets.copy");
     EXPECT_EQ(FailureText([&] {
-                  ResolveDependents({"0013"}, ws);
-                  RunDeletion({"0013"}, ws);
+                  RunFootprint run;
+                  DeleteUnits({"0013"}, ws, run);
               }),
               "");
     EXPECT_FALSE(Exists("det00013.dta"));

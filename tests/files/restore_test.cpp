@@ -1,5 +1,6 @@
 #include "db/names.h"
 #include "files_fixture.h"
+#include "support/folders_afresh.h"
 
 namespace vardeck::test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(RestoreTest, RefusesCopiesThatWouldLandOnOneName) {
         std::filesystem::remove_all(data());
         std::uint8_t content = 1;
         for (const std::string& name : c.files) build.file(name, {content++});
-        fs.ForgetListings();
+        test::OpenFoldersAfresh(fs);
         const TreeSnapshot before = Snapshot(data());
         const std::string failure = FailureText([&] { RestoreBackup(backup); });
         const std::string tail = " differ only in letter case. Rename or remove one of them first.";

@@ -27,7 +27,7 @@ constexpr CallKind kAllKinds[] = {
     CallKind::Open,       CallKind::OpenShared, CallKind::Read,           CallKind::FileExists,
     CallKind::FolderExists, CallKind::WriteFile, CallKind::CopyFile,      CallKind::DeleteFile,
     CallKind::CreateFolder, CallKind::List,     CallKind::Sync,           CallKind::FinishCopies,
-    CallKind::ForgetListings, CallKind::RemoveLeftovers, CallKind::LinkFile, CallKind::Identify,
+    CallKind::FolderSession, CallKind::RemoveLeftovers, CallKind::LinkFile, CallKind::Identify,
     CallKind::FlushWrites,  CallKind::MakeWrite, CallKind::MakeDeletion,
 };
 
@@ -60,7 +60,7 @@ protected:
         fs::remove_all(scratch.data(), ignored);
         WriteText(Disk("units.dir"), "units");
         WriteText(Disk("restore/units.dir"), "older copy");
-        posix.ForgetListings();
+        test::OpenFoldersAfresh(posix);
     }
 
     FolderPath Data() const { return {scratch.data(), {}}; }
@@ -91,8 +91,9 @@ protected:
                 if (!faulty.Open(File("units.dir"), OpenMode::ReadExclusive, &file).ok()) return {false, -1};
                 arm();
                 char buffer[5];
-                long got = file->Read(buffer, sizeof buffer);
-                return {got == 5, got < 0 ? static_cast<int>(-got) : 0};
+                std::size_t got = 0;
+                const IoStatus status = file->Read(buffer, sizeof buffer, &got);
+                return {status.ok() && got == 5, status.error};
             }
             case CallKind::FileExists: arm(); return {faulty.FileExists(File("UNITS.DIR")), 0};
             case CallKind::FolderExists: arm(); return {faulty.FolderExists(Restore()), 0};
@@ -104,9 +105,13 @@ protected:
             case CallKind::CopyFile: {
                 arm();
                 CopyResult result = faulty.CopyFile(File("units.dir"), In(Restore(), "units.dir"));
-                return {result.outcome == CopyOutcome::Copied, result.error};
+                return {result.outcome == CopyOutcome::Copied, result.status.error};
             }
-            case CallKind::DeleteFile: arm(); return {faulty.DeleteFile(File("units.dir")), 0};
+            case CallKind::DeleteFile: {
+                arm();
+                IoStatus status = faulty.DeleteFile(File("units.dir"));
+                return {status.ok(), status.error};
+            }
             case CallKind::CreateFolder: {
                 arm();
                 IoStatus status = faulty.CreateFolder(Data().Sub("new"));
@@ -130,7 +135,11 @@ protected:
                 IoStatus status = batch->Finish();
                 return {status.ok(), status.error};
             }
-            case CallKind::ForgetListings: arm(); faulty.ForgetListings(); return {true, 0};
+            case CallKind::FolderSession: {
+                arm();
+                const FolderSession session(faulty);
+                return {true, 0};
+            }
             case CallKind::RemoveLeftovers: arm(); faulty.RemoveLeftovers(Data()); return {true, 0};
             case CallKind::LinkFile: {
                 arm();
@@ -164,7 +173,8 @@ protected:
                 if (!identity || !batch->Delete(File("units.dir"), *identity).ok()) return {false, -1};
                 batch->Flush();
                 arm();
-                return {batch->MakeNext().ok(), 0};  // as DeleteFile, it tells only whether the file went
+                IoStatus status = batch->MakeNext();
+                return {status.ok(), status.error};
             }
         }
         return {false, -1};
@@ -192,7 +202,7 @@ TEST_F(FaultFileSystemTest, RecordsEveryCallInOrder) {
               "Sync restore\n"
               "CopyFile units.dir -> restore/units.dir\n"
               "FinishCopies \n"
-              "ForgetListings \n"
+              "FolderSession \n"
               "RemoveLeftovers \n"
               "LinkFile units.dir -> restore/units.dir\n"
               "Identify units.dir\n"
@@ -210,7 +220,7 @@ TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNo
     const std::map<Fault, int> errors = {
         {Fault::CannotOpen, EACCES}, {Fault::Locked, EWOULDBLOCK}, {Fault::ShortRead, 0},
         {Fault::ReadError, EIO},     {Fault::WriteError, EIO},     {Fault::DiskFull, ENOSPC},
-        {Fault::RenameFails, EBUSY}, {Fault::DeleteFails, 0},      {Fault::CopyFails, EIO},
+        {Fault::RenameFails, EBUSY}, {Fault::DeleteFails, EIO},      {Fault::CopyFails, EIO},
         {Fault::FolderFails, EACCES}, {Fault::ListFails, EACCES},
     };
     for (CallKind kind : kAllKinds) {
@@ -261,7 +271,7 @@ TEST_F(FaultFileSystemTest, FailEveryMatchesTheKindAndThePathIgnoringCase) {
     // A copy is told by its source: copying back from the backup is another path.
     EXPECT_EQ(faulty.CopyFile(In(Restore(), "units.dir"), File("units.dir")).outcome, CopyOutcome::Copied);
     EXPECT_EQ(faulty.CopyFile(File("dets.dir"), In(Restore(), "dets.dir")).outcome, CopyOutcome::Copied);
-    EXPECT_TRUE(faulty.DeleteFile(File("units.dir")));
+    EXPECT_TRUE(faulty.DeleteFile(File("units.dir")).ok());
 }
 
 TEST_F(FaultFileSystemTest, EveryCallAfterACrashThrowsAndDoesNothing) {
@@ -300,7 +310,7 @@ TEST_F(FaultFileSystemTest, CrashInTheMiddleOfAWriteOrCopyLeavesAPartialTemporar
         EXPECT_EQ(ReadText(temporaries[0]), "01234");
 
         // A leftover is never found by a search, and the clean-up removes it.
-        posix.ForgetListings();
+        test::OpenFoldersAfresh(posix);
         for (const auto& name : test::Listed(posix, {folders[i], {}}, NamePattern::Glob("*"))) EXPECT_NE(name[0], '.');
         posix.RemoveLeftovers({folders[i], {}});
         EXPECT_FALSE(fs::exists(temporaries[0]));

@@ -33,7 +33,7 @@ std::string Opened(FileSystem& fs, const FilePath& file) {
 
 std::string Copied(const CopyResult& result) {
     const char* names[] = {"Copied", "SourceMissing", "Failed"};
-    return std::string(names[static_cast<int>(result.outcome)]) + " " + std::to_string(result.error);
+    return std::string(names[static_cast<int>(result.outcome)]) + " " + std::to_string(result.status.error);
 }
 
 // A small database folder copied from Windows, with a few awkward entries.
@@ -69,7 +69,7 @@ TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
     const FolderPath restore = Data().Sub("restore");
 
     ASSERT_TRUE(overlay.WriteFile(File("units.dir"), AsBytes("new units")).ok());
-    ASSERT_TRUE(overlay.DeleteFile(File("det00012.dta")));
+    ASSERT_TRUE(overlay.DeleteFile(File("det00012.dta")).ok());
     ASSERT_TRUE(overlay.CreateFolder(restore).ok());
     ASSERT_EQ(overlay.CopyFile(File("A.DTA"), In(restore, "a.dta")).outcome, CopyOutcome::Copied);
     ASSERT_TRUE(overlay.WriteFile(File("new.dta"), AsBytes("n")).ok());
@@ -120,9 +120,9 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
             {"list all", [&] { return list(data, "*"); }},
             {"write other case", [&] { return std::to_string(fs.WriteFile(file("units.dir"), AsBytes("U")).error); }},
             {"read it back", [&] { return Opened(fs, file("Units.Dir")); }},
-            {"delete other case", [&] { return std::to_string(fs.DeleteFile(file("det00012.dta"))); }},
+            {"delete other case", [&] { return std::to_string(fs.DeleteFile(file("det00012.dta")).ok()); }},
             {"deleted is gone", [&] { return std::to_string(fs.FileExists(file("DET00012.DTA"))); }},
-            {"delete twice", [&] { return std::to_string(fs.DeleteFile(file("det00012.dta"))); }},
+            {"delete twice", [&] { return std::to_string(fs.DeleteFile(file("det00012.dta")).ok()); }},
             {"copy a deleted file", [&] { return Copied(fs.CopyFile(file("det00012.dta"), file("d"))); }},
             {"write it anew", [&] { return std::to_string(fs.WriteFile(file("det00012.dta"), AsBytes("D")).error); }},
             {"list det*", [&] { return list(data, "DET*"); }},
@@ -139,19 +139,19 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
             {"create an existing sub-folder", [&] { return std::to_string(fs.CreateFolder(units).error); }},
             {"create a folder over a file", [&] { return std::to_string(fs.CreateFolder(data.Sub("A.DTA")).error); }},
             {"create in no folder", [&] { return std::to_string(fs.CreateFolder(data.Sub("no").Sub("x")).error); }},
-            {"delete in a sub-folder", [&] { return std::to_string(fs.DeleteFile(In(units, "int00012.unt"))); }},
+            {"delete in a sub-folder", [&] { return std::to_string(fs.DeleteFile(In(units, "int00012.unt")).ok()); }},
             {"list the sub-folder", [&] { return list(data.Sub("Units"), "*"); }},
             {"copy to a sub-folder", [&] { return Copied(fs.CopyFile(file("b.dta"), In(units, "B.dta"))); }},
             {"exact name first", [&] { return Opened(fs, file("B.DTA")) + "|" + Opened(fs, file("b.dta")); }},
-            {"delete one of two", [&] { return std::to_string(fs.DeleteFile(file("b.dta"))); }},
+            {"delete one of two", [&] { return std::to_string(fs.DeleteFile(file("b.dta")).ok()); }},
             {"the other is found", [&] { return Opened(fs, file("b.dta")); }},
             {"unsafe write", [&] { return std::to_string(fs.WriteFile(file("a/b"), AsBytes("x")).error); }},
             {"unsafe read", [&] { return Opened(fs, file("..")); }},
-            {"unsafe delete", [&] { return std::to_string(fs.DeleteFile(file("x\\y"))); }},
+            {"unsafe delete", [&] { return std::to_string(fs.DeleteFile(file("x\\y")).ok()); }},
             {"unsafe copy", [&] { return Copied(fs.CopyFile(file("a.dta"), file("../a.dta"))); }},
             {"read a link", [&] { return Opened(fs, file("LINK.DTA")); }},
             {"link is no file", [&] { return std::to_string(fs.FileExists(file("link.dta"))); }},
-            {"delete a link", [&] { return std::to_string(fs.DeleteFile(file("link.dta"))); }},
+            {"delete a link", [&] { return std::to_string(fs.DeleteFile(file("link.dta")).ok()); }},
             {"write over a link", [&] { return std::to_string(fs.WriteFile(file("link.dta"), AsBytes("L")).error); }},
             {"read what replaced it", [&] { return Opened(fs, file("link.dta")); }},
             {"read a hidden file", [&] { return Opened(fs, file(".hidden")); }},
@@ -185,14 +185,14 @@ TEST_F(OverlayTest, RefusesWhatTheRealFileSystemRefuses) {
         EXPECT_EQ(overlay.WriteFile(File("units.dir"), AsBytes("new")).error, EWOULDBLOCK);
         EXPECT_EQ(Copied(overlay.CopyFile(File("units.dir"), In(restore, "units.dir"))), "Failed 11");
         EXPECT_EQ(Copied(overlay.CopyFile(File("a.dta"), File("units.dir"))), "Failed 11");
-        EXPECT_FALSE(overlay.DeleteFile(File("units.dir")));
+        EXPECT_FALSE(overlay.DeleteFile(File("units.dir")).ok());
         EXPECT_TRUE(overlay.changes().empty());
     }
     // Once replaced, the file is a new one that no other process holds.
     ASSERT_TRUE(overlay.WriteFile(File("units.dir"), AsBytes("new")).ok());
     HeldLock lock(scratch.data() / "UNITS.DIR");
     EXPECT_EQ(Opened(overlay, File("units.dir")), "new");
-    EXPECT_TRUE(overlay.DeleteFile(File("units.dir")));
+    EXPECT_TRUE(overlay.DeleteFile(File("units.dir")).ok());
 
     // Read failures of the real files reach the dry run.
     FaultFileSystem faulty(posix);

@@ -12,6 +12,7 @@
 #include "support/bytes.h"
 #include "support/database_builder.h"
 #include "support/held_lock.h"
+#include "support/folders_afresh.h"
 
 namespace vardeck::test {
 
@@ -35,9 +36,9 @@ inline ReadResult ReadThrough(FileSystem& fs, const FilePath& file, OpenMode mod
     std::unique_ptr<ReadableFile> opened;
     if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return {status.error, {}};
     std::string text(opened->Size(), '\0');
-    long got = opened->Read(text.data(), text.size());
-    if (got < 0) return {static_cast<int>(-got), {}};
-    text.resize(static_cast<std::size_t>(got));
+    std::size_t got = 0;
+    if (IoStatus status = opened->Read(text.data(), text.size(), &got); !status.ok()) return {status.error, {}};
+    text.resize(got);
     return {0, text};
 }
 

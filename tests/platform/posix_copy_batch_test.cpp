@@ -80,7 +80,7 @@ TEST_F(PosixCopyBatchTest, ALockedTargetFailsItsOwnCopyOnly) {
     CopyEach(*batch, {"a.dta"});
     const CopyResult locked = batch->Copy(File("b.dta"), Copy("b.dta"));
     EXPECT_EQ(locked.outcome, CopyOutcome::Failed);
-    EXPECT_EQ(locked.error, EWOULDBLOCK);
+    EXPECT_EQ(locked.status.error, EWOULDBLOCK);
     ASSERT_TRUE(batch->Finish().ok());
     EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
     EXPECT_EQ(ReadText(Disk("restore/b.dta")), "old b");

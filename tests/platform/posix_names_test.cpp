@@ -58,7 +58,7 @@ TEST_F(PosixNames, FolderCopiedFromWindowsResolvesInAnyCase) {
     ASSERT_TRUE(posix.CreateFolder(Data().Sub("Units")).ok());
     EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"Det00012.Dta", "UNITS", "UNITS.DIR"}));
 
-    ASSERT_TRUE(posix.DeleteFile(File("det00012.DTA")));
+    ASSERT_TRUE(posix.DeleteFile(File("det00012.DTA")).ok());
     EXPECT_FALSE(fs::exists(Disk("Det00012.Dta")));
 }
 
@@ -71,7 +71,7 @@ TEST_F(PosixNames, ExactNameIsPreferredWhenBothCasesExist) {
     ASSERT_TRUE(posix.WriteFile(File("A.DTA"), AsBytes("UPPER")).ok());
     EXPECT_EQ(ReadText(Disk("a.dta")), "lower");
 
-    ASSERT_TRUE(posix.DeleteFile(File("a.dta")));
+    ASSERT_TRUE(posix.DeleteFile(File("a.dta")).ok());
     EXPECT_EQ(ReadText(Disk("A.DTA")), "UPPER");
     // With the exact name gone, the other case is found.
     EXPECT_EQ(ReadThrough(posix, File("a.dta")).text, "UPPER");
@@ -115,7 +115,7 @@ TEST_F(PosixNames, UnsafeLeavesNameNoFile) {
         EXPECT_EQ(ReadThrough(posix, File(leaf)).error, ENOENT);
         EXPECT_EQ(ReadThrough(posix, File(leaf), OpenMode::ReadWriteShared).error, ENOENT);
         EXPECT_FALSE(posix.FileExists(File(leaf)));
-        EXPECT_FALSE(posix.DeleteFile(File(leaf)));
+        EXPECT_FALSE(posix.DeleteFile(File(leaf)).ok());
         EXPECT_EQ(posix.CopyFile(File(leaf), File("copy.dta")).outcome, CopyOutcome::SourceMissing);
         EXPECT_EQ(posix.CopyFile(File("source.dta"), File(leaf)).outcome, CopyOutcome::Failed);
         EXPECT_FALSE(posix.WriteFile(File(leaf), AsBytes("x")).ok());
@@ -139,7 +139,7 @@ TEST_F(PosixNames, SymlinkToAFileOutsideIsNeverFollowed) {
         EXPECT_EQ(ReadThrough(posix, File(leaf), OpenMode::ReadWriteShared).error, ENOENT);
         EXPECT_FALSE(posix.FileExists(File(leaf)));
         EXPECT_EQ(posix.CopyFile(File(leaf), In(Data().Sub("restore"), leaf)).outcome, CopyOutcome::SourceMissing);
-        EXPECT_FALSE(posix.DeleteFile(File(leaf)));
+        EXPECT_FALSE(posix.DeleteFile(File(leaf)).ok());
     }
     EXPECT_TRUE(fs::is_symlink(Disk("det00012.dta")));
     EXPECT_TRUE(test::Listed(posix, Data(), NamePattern::Glob("*")).empty());
@@ -164,7 +164,7 @@ TEST_F(PosixNames, CachedListingFollowsTheProgramsOwnChanges) {
 
     ASSERT_TRUE(posix.WriteFile(File("c.dta"), AsBytes("c")).ok());
     ASSERT_EQ(posix.CopyFile(File("a.dta"), File("D.DTA")).outcome, CopyOutcome::Copied);
-    ASSERT_TRUE(posix.DeleteFile(File("A.DTA")));
+    ASSERT_TRUE(posix.DeleteFile(File("A.DTA")).ok());
     ASSERT_TRUE(posix.CreateFolder(Data().Sub("e.dta")).ok());
 
     std::vector<std::string> expected = before;
@@ -179,14 +179,14 @@ TEST_F(PosixNames, CachedListingFollowsTheProgramsOwnChanges) {
     EXPECT_TRUE(posix.FolderExists(Data().Sub("E.DTA")));
 
     // Deleted and written again in another case: one file, under the new name.
-    ASSERT_TRUE(posix.DeleteFile(File("c.dta")));
+    ASSERT_TRUE(posix.DeleteFile(File("c.dta")).ok());
     ASSERT_TRUE(posix.WriteFile(File("C.DTA"), AsBytes("C")).ok());
     EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"C.DTA", "D.DTA", "b.dta", "e.dta"}));
 
     // A file created behind the program's back shows once the listings are forgotten.
     WriteText(Disk("F.DTA"), "f");
     EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("f*")), std::vector<std::string>{});
-    posix.ForgetListings();
+    test::OpenFoldersAfresh(posix);
     EXPECT_EQ(test::Listed(posix, Data(), NamePattern::Glob("f*")), std::vector<std::string>{"F.DTA"});
 
     // Renamed behind its back, a file is still found under the name asked for.

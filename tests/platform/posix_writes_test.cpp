@@ -84,23 +84,23 @@ TEST_F(PosixWrites, LockHeldByAnotherProcessRefusesEveryExclusiveUse) {
         WriteText(Disk("other.dir"), "other");
         WriteText(Disk("restore/units.dir"), "older copy");
         const auto before = test::Snapshot(scratch.root());
-        posix.ForgetListings();  // the files were made behind its back
+        test::OpenFoldersAfresh(posix);  // the files were made behind its back
         {
             HeldLock lock(Disk("UNITS.DIR"), operation);
             EXPECT_EQ(ReadThrough(posix, File("units.dir")).error, EWOULDBLOCK);
             EXPECT_EQ(ReadThrough(posix, File("units.dir"), OpenMode::ReadWriteShared).text, "units");
             const CopyResult from = posix.CopyFile(File("units.dir"), In(Restore(), "units.dir"));
             EXPECT_EQ(from.outcome, CopyOutcome::Failed);
-            EXPECT_EQ(from.error, EWOULDBLOCK);
+            EXPECT_EQ(from.status.error, EWOULDBLOCK);
             const CopyResult onto = posix.CopyFile(File("other.dir"), File("units.dir"));
             EXPECT_EQ(onto.outcome, CopyOutcome::Failed);
-            EXPECT_EQ(onto.error, EWOULDBLOCK);
+            EXPECT_EQ(onto.status.error, EWOULDBLOCK);
             EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes("new")).error, EWOULDBLOCK);
-            EXPECT_FALSE(posix.DeleteFile(File("units.dir")));
+            EXPECT_FALSE(posix.DeleteFile(File("units.dir")).ok());
             EXPECT_EQ(test::Snapshot(scratch.root()), before);
         }
         EXPECT_EQ(ReadThrough(posix, File("units.dir")).text, "units");
-        EXPECT_TRUE(posix.DeleteFile(File("units.dir")));
+        EXPECT_TRUE(posix.DeleteFile(File("units.dir")).ok());
     }
 }
 
@@ -111,9 +111,13 @@ TEST_F(PosixWrites, ExclusiveOpenHoldsTheFileUntilClosed) {
     EXPECT_FALSE(CanLock(Disk("dets.dir")));
     EXPECT_EQ(file->Size(), 10u);
     char buffer[8];
-    EXPECT_EQ(file->Read(buffer, 4), 4);
-    EXPECT_EQ(file->Read(buffer, 8), 6);  // the rest
-    EXPECT_EQ(file->Read(buffer, 8), 0);
+    std::size_t got = 0;
+    EXPECT_TRUE(file->Read(buffer, 4, &got).ok());
+    EXPECT_EQ(got, 4u);
+    EXPECT_TRUE(file->Read(buffer, 8, &got).ok());
+    EXPECT_EQ(got, 6u);  // the rest
+    EXPECT_TRUE(file->Read(buffer, 8, &got).ok());
+    EXPECT_EQ(got, 0u);
     file.reset();
     EXPECT_TRUE(CanLock(Disk("dets.dir")));
 
@@ -146,7 +150,7 @@ TEST_F(PosixWrites, FailedWriteOrCopyLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes(std::string(100, 'n'))).error, EFBIG);
         const CopyResult copy = posix.CopyFile(File("big.dta"), In(Restore(), "big.dta"));
         EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
-        EXPECT_EQ(copy.error, EFBIG);
+        EXPECT_EQ(copy.status.error, EFBIG);
     }
     EXPECT_EQ(posix.WriteFile(File("folder.dta"), AsBytes("x")).error, EISDIR);
     EXPECT_EQ(posix.CopyFile(File("units.dir"), File("folder.dta")).outcome, CopyOutcome::Failed);

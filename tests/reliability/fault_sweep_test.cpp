@@ -37,8 +37,12 @@ std::string UnreadableText(const std::string& leaf, Fault fault) {
     }
 }
 
-Reaction ToRead(const Call& call, Fault fault) {
+// `backingUp`: the call came before the backup's copies were named. The
+// backup reads the route files' heads to copy those of the sections to go,
+// passing over one it cannot read; the clean-up reads it again.
+Reaction ToRead(const Call& call, Fault fault, bool backingUp) {
     const std::string leaf = LeafOf(call.path);
+    if (call.path.starts_with("divr/") && backingUp) return {};
     if (call.path.starts_with("divr/") || Named(leaf, "todh.tab")) return {Reaction::Ends, "rdtab"};
     if (Named(leaf, "units.dir")) return {Reaction::Ends, "Units.dir"};
     if (Named(leaf, "struct.dir")) return {Reaction::Ends, "Struct.dir"};
@@ -76,11 +80,11 @@ Reaction ToWrite(const Call& call, bool writtenBefore) {
     return {};
 }
 
-Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore) {
+Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore, bool backingUp) {
     switch (call.kind) {
         case CallKind::Open:
         case CallKind::OpenShared:
-        case CallKind::Read: return ToRead(call, fault);
+        case CallKind::Read: return ToRead(call, fault, backingUp);
         case CallKind::WriteFile:
         // A staged rewrite whose data cannot be flushed or whose rename fails, when the changes are made.
         case CallKind::MakeWrite: return ToWrite(call, writtenBefore);
@@ -120,7 +124,9 @@ Expected ExpectedOf(const std::vector<Call>& calls, std::size_t k, Fault fault, 
                                                [&](const Call& c) {
                                                    return c.kind == CallKind::WriteFile && c.path == calls[n - 1].path;
                                                });
-        const Reaction reaction = ReactionTo(calls[n - 1], fault, writtenBefore);
+        const bool backingUp = std::none_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                                            [](const Call& c) { return c.kind == CallKind::FinishCopies; });
+        const Reaction reaction = ReactionTo(calls[n - 1], fault, writtenBefore, backingUp);
         if (reaction.kind == Reaction::Message) expected.outcome.messages.push_back(reaction.text);
         if (reaction.kind != Reaction::Ends) continue;
         expected.outcome.failure = reaction.text;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "bench/sample_database.h"
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/numbers.h"
@@ -14,6 +13,7 @@
 #include "platform/name_pattern.h"
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
+#include "sample/sample_database.h"
 #include "support/recording_sink.h"
 
 namespace vardeck::test {
@@ -245,9 +245,8 @@ RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const S
     RunOutcome outcome;
     try {
         LoadDatabase(ws.database, messages, ws.model);
-        ws.Selection = codes;
-        ResolveDependents(codes, ws);
-        RunDeletion(codes, ws);
+        RunFootprint run;
+        DeleteUnits(codes, ws, run);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }

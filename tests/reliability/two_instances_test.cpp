@@ -85,6 +85,10 @@ public:
         }
         return status;
     }
+    // Through Open, so that a file read by a load stops it too.
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
+    }
 
 private:
     std::string file_;
@@ -111,7 +115,7 @@ TEST(TwoInstances, ASecondRunFailsCleanlyAtTheFirstFileTheFirstHoldsAndNothingIs
         {"locks on the time-of-day table and a configuration list", "", {"data/todh.tab", "data/cfg00002.dta"},
          "Cannot back up todh.tab", {}},
         {"a lock on an earlier run's copy in the backup", "", {"data/restore/units.dir"}, "Cannot back up units.dir", {}},
-        {"a lock on a configuration list", "", {"data/cfg00002.dta"}, "ldList", {}},
+        {"a lock on a configuration list", "", {"data/cfg00002.dta"}, "Cannot back up cfg00002.dta", {}},
         {"a lock on a member value file", "", {"data/scp00002.001"}, "Cannot back up scp00002.001", {}},
         {"a lock on a route file", "", {"divr/div00003.rte"}, "rdtab", {}},
         {"a lock on a detector file", "", {"data/det00012.dta"}, "", {"Cannot open file det00012.dta"}},

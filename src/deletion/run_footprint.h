@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "db/database_folder.h"
+#include "db/database_model.h"
+#include "db/string_list.h"
+#include "platform/file_mask.h"
+
+namespace vardeck {
+
+// What the run does to a name of its footprint once the backup holds it.
+enum class FootprintChange {
+    Deleted,    // the deletion step deletes it
+    Rewritten,  // the directory rewrites or the section clean-up may rewrite or delete it
+};
+
+// A file, or the files a search finds, that the run may change.
+struct FootprintName {
+    std::variant<FilePath, FileMask> name;
+    FootprintChange change;
+};
+
+// The names of one unit, detector, link or section, or the fixed files of
+// the database folder, in the order the run copies them.
+struct FootprintStep {
+    std::vector<FootprintName> names;
+};
+
+// A history record that the clean-up dropped, as it was in hist.dir.
+struct DroppedHistoryRecord {
+    int index;          // in hist.dir as it was when dropped
+    int configuration;  // decoded from byte 4
+    int slotValue;      // decoded from byte 0
+};
+
+// Everything one deletion run changes: what depends on the selection, the
+// names the run copies into the backup before its first change and then may
+// delete or rewrite, and, as the run goes, what its clean-up did. The backup
+// step, the deletion, the dry run and the check all read this one value, so
+// the files of a run are listed in one place.
+struct RunFootprint {
+    // Worked out from the loaded model before the run.
+    StringList units;            // the selection
+    StringList detectors;        // owned by a selected unit, in dets.dir order
+    StringList links;            // owned by a selected unit, in links.dir order
+    StringList touchedSections;  // with a selected member, in section order
+    // The sections left without members once the selected ones are taken out:
+    // the clean-up removes them, rewriting the configuration lists, the
+    // history and the time-of-day table and deleting their route files.
+    StringList sectionsToRemove;
+
+    // The fixed files first, then a step per unit, detector, link and touched
+    // section; then, when a section goes, the configuration lists.
+    std::vector<FootprintStep> steps;
+    // The route files are known by their heads only: those naming a section
+    // to remove are copied too (see RouteFilesToCopy).
+    bool RemovesSections() const { return !sectionsToRemove.Empty(); }
+
+    // Filled by the run as it goes, also when it stops half-way.
+    StringList removedSections;
+    std::vector<DroppedHistoryRecord> droppedHistory;
+    std::vector<int> clearedSlots;  // time-of-day slots set to 0, in the order cleared
+
+    // The run loaded hist.dir with `count` records.
+    void HistoryLoaded(std::size_t count);
+    // The clean-up took record i of the model's history out: what it was.
+    DroppedHistoryRecord DropHistoryRecord(std::size_t i, const Record& record);
+
+    // The run may change the file: it is named, or matched by a search, of
+    // the footprint (a route file counts once a section goes).
+    bool Touches(const DatabaseFolder& db, const FilePath& file) const;
+
+private:
+    std::vector<int> historyIndexes_;  // for each record of the model's history, its place in hist.dir
+};
+
+// What depends on the selection in the loaded model, and the names the run
+// of it will copy and change.
+RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model, const DatabaseFolder& db);
+
+}  // namespace vardeck

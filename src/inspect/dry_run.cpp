@@ -1,0 +1,119 @@
+#include "inspect/dry_run.h"
+
+#include <algorithm>
+#include <set>
+
+#include "inspect/consistency_check.h"
+#include "inspect/plan_progress.h"
+#include "db/printable_text.h"
+#include "db/failure.h"
+#include "db/loaders.h"
+#include "db/names.h"
+#include "db/numbers.h"
+#include "deletion/deletion.h"
+#include "platform/text_case.h"
+
+namespace vardeck {
+namespace {
+
+using Change = OverlayFileSystem::Change;
+using ChangeKind = OverlayFileSystem::ChangeKind;
+
+// The route folder lies beside the database folder; the dry run names it by
+// its own name only.
+std::string WhereChanged(const std::string& path) { return path.starts_with("divr/") ? "../" + path : path; }
+
+bool IsRouteFile(const std::string& path) { return path.starts_with("divr/"); }
+
+bool IsConfigurationList(const DatabaseFolder& db, const std::string& path) {
+    return path.find('/') == std::string::npos && names::ConfigurationLists(db).pattern.Matches(path);
+}
+
+void AddOnce(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& where) {
+    if (seen.insert(FoldCase(where)).second) list.push_back(where);
+}
+
+// Sorts the dry run's changes into the plan's lists.
+void ReadChanges(const DatabaseFolder& db, const std::vector<Change>& changes, Plan& plan) {
+    std::set<std::string> deleted, written, copied, listsRewritten, listsDeleted;
+    for (const Change& change : changes) {
+        const std::string where = WhereChanged(change.path);
+        switch (change.kind) {
+            case ChangeKind::CreateFolder: break;
+            case ChangeKind::CopyFile: AddOnce(plan.backupCopies, copied, where); break;
+            case ChangeKind::WriteFile:
+                AddOnce(plan.filesWritten, written, where);
+                if (IsConfigurationList(db, change.path)) AddOnce(plan.listsRewritten, listsRewritten, where);
+                break;
+            case ChangeKind::DeleteFile:
+                AddOnce(plan.filesDeleted, deleted, where);
+                if (IsConfigurationList(db, change.path)) AddOnce(plan.listsDeleted, listsDeleted, where);
+                if (IsRouteFile(change.path)) plan.routeFilesDeleted.push_back(where);
+                break;
+        }
+    }
+}
+
+// The problem would stop this run, if the run gets that far.
+bool Meets(const RunFootprint& run, const DatabaseFolder& db, const Problem& problem) {
+    switch (problem.stops) {
+        case Stops::Never: return false;
+        case Stops::IfFileTouched: return problem.file && run.Touches(db, *problem.file);
+        case Stops::IfSectionRemoved: return run.RemovesSections();
+    }
+    return false;
+}
+
+template <typename T>
+std::vector<T> SortedOnce(std::vector<T> items, auto key) {
+    std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    items.erase(std::unique(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) == key(b); }),
+                items.end());
+    return items;
+}
+
+}  // namespace
+
+Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
+                const CollectedMessages& messages) {
+    Plan plan;
+    plan.database = ws.database.path().string();
+    RunFootprint run;
+    // A prediction is no run: the history of runs is left as it is.
+    ws.recordRuns = false;
+    try {
+        DeleteUnits(selection, ws, run);
+    } catch (const Failure& failure) {
+        plan.stopsWith = ErrorBoxText(failure.what());
+    }
+
+    plan.units = selection;
+    plan.detectors = run.detectors;
+    plan.links = run.links;
+    plan.touchedSections = run.touchedSections;
+    plan.removedSections = run.removedSections;
+    plan.messages = messages.lines;
+    ReadChanges(ws.database, overlay.changes(), plan);
+    plan.droppedHistory = SortedOnce(run.droppedHistory, [](const DroppedHistoryRecord& r) { return r.index; });
+    plan.clearedSlots = SortedOnce(run.clearedSlots, [](int slot) { return slot; });
+
+    // A run that stops shows only its first obstacle; the check names the others.
+    if (plan.stopsWith) {
+        for (Problem& problem : CheckDatabase(real, ws.database.path()))
+            if (Meets(run, ws.database, problem)) plan.otherProblems.push_back(std::move(problem));
+    }
+    return plan;
+}
+
+Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
+                       ProgressSink& progress) {
+    OverlayFileSystem overlay(real);
+    CollectedMessages messages;
+    Workspace ws(overlay, messages, loaded.database.path());
+    ws.model = loaded.model;
+    PlanProgress shown(progress);
+    ws.progress = loaded.progress ? &shown : nullptr;
+    return PredictRun(ws, overlay, real, selection, messages);
+}
+
+}  // namespace vardeck

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inspect/collected_messages.h"
+#include "inspect/problem.h"
+#include "db/string_list.h"
+#include "deletion/workspace.h"
+#include "platform/overlay_file_system.h"
+
+namespace vardeck {
+
+// What `delete` with the same codes would do to the folder. File names are
+// as the user names them from the database folder ("units/int00012.unt",
+// "restore/dets.dir", "../divr/div00003.rte"), each once, in the order a run
+// first reaches them.
+struct Plan {
+    std::string database;
+    StringList units;
+    StringList detectors;
+    StringList links;
+    StringList touchedSections;
+    StringList removedSections;
+    std::vector<std::string> listsRewritten;  // configuration lists
+    std::vector<std::string> listsDeleted;
+    std::vector<DroppedHistoryRecord> droppedHistory;  // by their place in hist.dir
+    std::vector<int> clearedSlots;  // time-of-day slots that a run sets to 0, in order
+    std::vector<std::string> routeFilesDeleted;
+    std::vector<std::string> backupCopies;
+    std::vector<std::string> filesDeleted;
+    std::vector<std::string> filesWritten;
+    std::vector<std::string> messages;      // the plain messages delete would print, in order
+    std::optional<std::string> stopsWith;   // the last line delete would print when it stops half-way
+    std::vector<Problem> otherProblems;     // when it stops: what else in the folder can stop this run
+};
+
+// Runs the core's deletion on the workspace, whose
+// file system is `overlay`, a dry run over `real`, and whose model is loaded;
+// reports what they did. `messages` is the workspace's message sink.
+Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
+                const CollectedMessages& messages);
+
+// The same for a workspace loaded from the real folder, which stays as it is:
+// the prediction works on a copy of its model. Progress goes to `progress`.
+Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
+                       ProgressSink& progress);
+
+}  // namespace vardeck

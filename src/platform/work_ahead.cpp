@@ -1,0 +1,74 @@
+#include "platform/work_ahead.h"
+
+#include <algorithm>
+
+namespace vardeck {
+
+WorkAhead::WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work)
+    : count_(count), window_(std::max<std::size_t>(window, 1)), work_(std::move(work)), done_(count, 0) {
+    threads = std::min(threads, count);
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+WorkAhead::~WorkAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    roomAhead_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkAhead::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        roomAhead_.wait(lock,
+                        [this] {
+                            return stopping_ || next_ == count_ || (!paused_ && next_ < taken_ + window_);
+                        });
+        --idle_;
+        if (stopping_ || next_ == count_) return;
+        const std::size_t index = next_++;
+        ++working_;
+        lock.unlock();
+        work_(index);
+        lock.lock();
+        done_[index] = 1;
+        --working_;
+        if (index == taken_ || (paused_ && working_ == 0)) itemDone_.notify_one();
+    }
+}
+
+void WorkAhead::Take(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    if (next_ == index) {
+        ++next_;
+        lock.unlock();
+        work_(index);
+        lock.lock();
+        done_[index] = 1;
+    }
+    itemDone_.wait(lock, [&] { return done_[index] != 0; });
+    taken_ = index + 1;
+    const bool wake = idle_ > 0 && next_ < count_ && next_ + window_ / 2 <= taken_ + window_;
+    lock.unlock();
+    if (wake) roomAhead_.notify_all();
+}
+
+WorkAhead::Pause::Pause(WorkAhead& work) : work_(work) {
+    std::unique_lock lock(work_.mutex_);
+    work_.paused_ = true;
+    work_.itemDone_.wait(lock, [this] { return work_.working_ == 0; });
+}
+
+WorkAhead::Pause::~Pause() {
+    {
+        std::lock_guard lock(work_.mutex_);
+        work_.paused_ = false;
+    }
+    work_.roomAhead_.notify_all();
+}
+
+}  // namespace vardeck

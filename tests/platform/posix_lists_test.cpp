@@ -1,0 +1,127 @@
+// PosixFileSystem's files opened ahead and deletions of a list: each file
+// meets what it meets when the list is done one file at a time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix_file_system.h"
+#include "platform_fixture.h"
+
+namespace vardeck {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HeldLock;
+using test::WriteText;
+
+// What one file of the list gave: the open's errno, then its content (read
+// in two pieces, across the head read ahead) and its identity.
+struct Seen {
+    int error = 0;
+    std::string content;
+    FileIdentity identity;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen SeenOf(IoStatus status, std::unique_ptr<ReadableFile> file) {
+    if (!status.ok()) return {status.error, {}, {}};
+    std::string content(file->Size() + 1, '\0');
+    std::size_t first = 0, rest = 0;
+    if (IoStatus read = file->Read(content.data(), 3, &first); !read.ok()) return {-read.error, {}, {}};
+    if (IoStatus read = file->Read(content.data() + first, content.size() - first, &rest); !read.ok())
+        return {-read.error, {}, {}};
+    content.resize(first + rest);
+    return {0, content, file->Identity()};
+}
+
+class PosixLists : public ::testing::Test {
+protected:
+    PosixLists() {
+        WriteText(Disk("a.dta"), "alpha");
+        WriteText(Disk("B.DTA"), "bravo, in upper case");
+        fs::create_symlink("a.dta", Disk("link.dta"));
+        fs::create_directory(Disk("folder.dta"));
+        WriteText(Disk("held.dta"), "held by another process");
+        WriteText(Disk("empty.dta"), "");
+        WriteText(Disk("long.dta"), std::string(3000, 'x'));
+        WriteText(Disk("changes.dta"), "before");
+    }
+
+    FolderPath Data() const { return {scratch.data(), {}}; }
+    FilePath File(std::string leaf) const { return In(Data(), std::move(leaf)); }
+    fs::path Disk(const std::string& relative) const { return scratch.data() / relative; }
+
+    std::vector<FilePath> Files() const {
+        std::vector<FilePath> files;
+        for (const char* leaf : {"a.dta", "b.dta", "missing.dta", "link.dta", "folder.dta", "held.dta", "a.dta",
+                                 "empty.dta", "long.dta", "changes.dta", "a/b", "A.DTA"})
+            files.push_back(File(leaf));
+        return files;
+    }
+
+    test::ScratchFolder scratch;
+    PosixFileSystem posix;
+};
+
+TEST_F(PosixLists, FilesOpenedAheadAreWhatOpenGivesInTurn) {
+    const HeldLock held(Disk("held.dta"));
+    for (OpenMode mode : {OpenMode::ReadExclusive, OpenMode::ReadWriteShared}) {
+        SCOPED_TRACE(mode == OpenMode::ReadExclusive ? "exclusive" : "shared");
+        WriteText(Disk("changes.dta"), "before");
+        std::vector<Seen> inTurn;
+        for (const FilePath& file : Files()) {
+            std::unique_ptr<ReadableFile> opened;
+            const IoStatus status = posix.Open(file, mode, &opened);
+            inTurn.push_back(SeenOf(status, std::move(opened)));
+        }
+        WriteText(Disk("changes.dta"), "before");
+        std::vector<Seen> ahead;
+        const std::vector<FilePath> list = Files();
+        const auto files = posix.OpenAhead(list, mode, 4);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            // Changed (in place) once the list is under way, before its turn.
+            if (i == 2) WriteText(Disk("changes.dta"), "after!");
+            std::unique_ptr<ReadableFile> opened;
+            const IoStatus status = files->Next(&opened);
+            ahead.push_back(SeenOf(status, std::move(opened)));
+        }
+        ASSERT_EQ(ahead.size(), inTurn.size());
+        for (std::size_t i = 0; i < ahead.size(); ++i) {
+            if (Files()[i].leaf == "changes.dta") {
+                EXPECT_EQ(ahead[i].content, "after!");
+                continue;
+            }
+            EXPECT_EQ(ahead[i], inTurn[i]) << Files()[i].leaf;
+        }
+        EXPECT_EQ(inTurn[5].error, mode == OpenMode::ReadExclusive ? EWOULDBLOCK : 0);
+        EXPECT_EQ(inTurn[1].content, "bravo, in upper case") << "the other letter case is found";
+    }
+}
+
+// Each file of the list meets what DeleteFileIfSame would give it in turn.
+TEST_F(PosixLists, DeletionsOfAListAreWhatDeletingInTurnGives) {
+    const HeldLock held(Disk("held.dta"));
+    const auto identityOf = [&](const char* leaf) {
+        std::optional<FileIdentity> identity;
+        posix.Identify(File(leaf), &identity);
+        return identity.value_or(FileIdentity{});
+    };
+    WriteText(Disk("other.dta"), "another");
+    const std::vector<ExpectedFile> list = {
+        {File("a.dta"), identityOf("a.dta")},         {File("b.dta"), identityOf("B.DTA")},
+        {File("missing.dta"), identityOf("a.dta")},   {File("held.dta"), identityOf("held.dta")},
+        {File("long.dta"), identityOf("other.dta")},  {File("A.DTA"), identityOf("a.dta")},
+        {File("link.dta"), identityOf("a.dta")},      {File("empty.dta"), identityOf("empty.dta")},
+    };
+    const std::vector<IoStatus> outcomes = posix.DeleteFilesIfSame(list);
+    std::vector<int> errors;
+    for (const IoStatus& outcome : outcomes) errors.push_back(outcome.error);
+    // a.dta is deleted once; B.DTA under its other case; long.dta is another file than expected.
+    EXPECT_EQ(errors, (std::vector<int>{0, 0, ENOENT, EWOULDBLOCK, ESTALE, ENOENT, ENOENT, 0}));
+    EXPECT_EQ(test::EntriesOf(scratch.data()),
+              (std::vector<std::string>{"changes.dta", "folder.dta", "held.dta", "link.dta", "long.dta", "other.dta"}));
+}
+
+}  // namespace
+}  // namespace vardeck
