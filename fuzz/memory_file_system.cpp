@@ -19,11 +19,12 @@ public:
 
     std::uint64_t Size() const override { return bytes_.size(); }
 
-    long Read(void* buffer, std::size_t count) override {
+    IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
         const std::size_t n = std::min(count, bytes_.size() - position_);
         if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
         position_ += n;
-        return static_cast<long>(n);
+        *got = n;
+        return IoStatus::Ok();
     }
 
 private:
@@ -71,9 +72,15 @@ IoStatus MemoryFileSystem::Open(const FilePath& path, OpenMode mode, std::unique
     return IoStatus::Ok();
 }
 
-bool MemoryFileSystem::FileExists(const FilePath& file) { return Resolve(file) != nullptr; }
+IoStatus MemoryFileSystem::LookForFile(const FilePath& file, bool* exists) {
+    *exists = Resolve(file) != nullptr;
+    return IoStatus::Ok();
+}
 
-bool MemoryFileSystem::FolderExists(const FolderPath& folder) { return folders_.count(KeyOf(folder)) > 0; }
+IoStatus MemoryFileSystem::LookForFolder(const FolderPath& folder, bool* exists) {
+    *exists = folders_.count(KeyOf(folder)) > 0;
+    return IoStatus::Ok();
+}
 
 IoStatus MemoryFileSystem::WriteFile(const FilePath& path, std::span<const std::uint8_t> data) {
     if (IsUnsafeComponent(path.leaf)) return {EINVAL};
@@ -103,15 +110,16 @@ CopyResult MemoryFileSystem::CopyFile(const FilePath& source, const FilePath& ta
 
 IoStatus MemoryFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     const CopyResult copied = CopyFile(existing, link);
-    return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : IoStatus{copied.error};
+    return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : copied.status;
 }
 
-bool MemoryFileSystem::DeleteFile(const FilePath& path) {
+IoStatus MemoryFileSystem::DeleteFile(const FilePath& path) {
     File* file = Resolve(path);
-    if (!file || file->state == FileState::Locked) return false;
+    if (!file) return {ENOENT};
+    if (file->state == FileState::Locked) return {EWOULDBLOCK};
     auto& folder = folders_[KeyOf(path.folder)];
     folder.erase(folder.begin() + (file - folder.data()));
-    return true;
+    return IoStatus::Ok();
 }
 
 IoStatus MemoryFileSystem::CreateFolder(const FolderPath& folder) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,17 +42,44 @@ public:
     int OpenFiles() const { return *openFiles_; }
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    bool FileExists(const FilePath& file) override;
-    bool FolderExists(const FolderPath& folder) override;
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
+        return OpensOneByOne(files, mode);
+    }
+    IoStatus LookForFile(const FilePath& file, bool* exists) override;
+    IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override {
+        return IdentifyByOpening(file, identity);
+    }
+    IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
+    IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
+                             const std::optional<FileIdentity>& expected, FileIdentity* written) override {
+        return WriteFileIfSameByLooking(file, data, expected, written);
+    }
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     // Memory has no second names: a copy stands in for one.
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
-    bool DeleteFile(const FilePath& file) override;
+    std::unique_ptr<CopyBatch> StartCopyBatch() override { return CopiesOneByOne(); }
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override { return CopiesOneByOne(); }
+    std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
+    IoStatus DeleteFile(const FilePath& file) override;
+    IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override {
+        return DeleteFileIfSameByLooking(file, expected);
+    }
+    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override {
+        return DeletesOneByOne(files);
+    }
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
-    void ForgetListings() override {}
+    IoStatus RemoveLeftovers(const FolderPath&) override { return IoStatus::Ok(); }
+    IoStatus LockFolder(const FolderPath&, std::unique_ptr<FolderLock>* lock) override {
+        lock->reset();
+        return IoStatus::Ok();
+    }
+
+protected:
+    void BeginFolderSession() override {}
+    void EndFolderSession() override {}
 
 private:
     using Folder = std::vector<File>;
