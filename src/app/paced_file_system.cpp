@@ -15,6 +15,11 @@ public:
         return inner_->Copy(source, target);
     }
 
+    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
+        if (betweenSteps_) betweenSteps_();
+        return inner_->CopyBeforeDeleting(source, target);
+    }
+
     IoStatus Finish() override {
         if (betweenSteps_) betweenSteps_();
         return inner_->Finish();

@@ -22,6 +22,9 @@ void SecureBackup(const Workspace& ws, CopyBatch& batch) {
     if (ws.progress) ws.progress->Progress("Saving the backup to disk", 0, 0);
     ThrowIfFailed(batch.Finish());
     if (ws.history) ws.history->KeepPending();
+    // After the record's links, which change the status time of a copy that
+    // is a second name of its original.
+    if (ws.copies) ws.copies->ReidentifySecondNames(ws.fs());
     SecureBackup(ws);
 }
 

@@ -56,15 +56,20 @@ void RefuseCaseTwinsInTheRun(const RunFootprint& run, const Workspace& ws) {
 // configuration lists and route files it changes copied already.
 void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws, const Backup& backup) {
     ProgressReporter progress(ws, "Backing up", run.steps.size() + (run.RemovesSections() ? 1 : 0));
-    auto copyFile = [&](const FilePath& file) { BackupFileOnce(backup, file, cleanup.copied); };
+    auto copyFile = [&](const FilePath& file, FootprintChange change) {
+        BackupFileOnce(backup, file, cleanup.copied,
+                       change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
+    };
     ForEachName(
-        run, [&](const FilePath& file, FootprintChange) { copyFile(file); },
-        [&](const FileMask& mask, FootprintChange) {
-            for (const std::string& name : ListFiles(ws.fs(), mask)) copyFile(In(mask.folder, name));
+        run, copyFile,
+        [&](const FileMask& mask, FootprintChange change) {
+            for (const std::string& name : ListFiles(ws.fs(), mask)) copyFile(In(mask.folder, name), change);
         },
         [&] { progress.Step(); });
     if (!run.RemovesSections()) return;
-    for (const FilePath& route : cleanup.routes.Naming(ws, run.sectionsToRemove)) copyFile(route);
+    // The clean-up deletes every route file naming a section it removes.
+    for (const FilePath& route : cleanup.routes.Naming(ws, run.sectionsToRemove))
+        copyFile(route, FootprintChange::Deleted);
     progress.Step();
 }
 

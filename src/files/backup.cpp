@@ -29,17 +29,22 @@ FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
 
 // False when there was no source to copy. A file that exists and cannot be
 // copied stops the run, since it would otherwise be changed without a way back.
-bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath& copy) {
-    const CopyResult result =
-        backup.batch ? backup.batch->Copy(source, copy) : backup.db.fs().CopyFile(source, copy);
+bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath& copy,
+                    Original original = Original::Rewritten) {
+    const CopyResult result = !backup.batch                  ? backup.db.fs().CopyFile(source, copy)
+                              : original == Original::Deleted ? backup.batch->CopyBeforeDeleting(source, copy)
+                                                              : backup.batch->Copy(source, copy);
     switch (result.outcome) {
-        case CopyOutcome::Copied:
-            if (backup.copies) backup.copies->Copied(In(source.folder, result.actualName), result.identity);
-            if (backup.history) {
-                const FilePath made = In(copy.folder, result.actualName);
-                backup.batch ? backup.history->KeepLater(made) : backup.history->Keep(made);
+        case CopyOutcome::Copied: {
+            const FilePath original = In(source.folder, result.actualName);
+            const FilePath made = In(copy.folder, result.actualName);
+            if (backup.copies) {
+                backup.copies->Copied(original, result.identity);
+                if (result.secondName) backup.copies->CopiedAsSecondName(original, made);
             }
+            if (backup.history) backup.batch ? backup.history->KeepLater(made) : backup.history->Keep(made);
             return true;
+        }
         case CopyOutcome::SourceMissing: return false;
         case CopyOutcome::Failed: break;
     }
@@ -48,8 +53,8 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
 
 // The copy bears the name the source actually bears (the file system sees to
 // it), or a restore of a deleted file would bring it back under another name.
-bool CopyFileIntoBackup(const Backup& backup, const FilePath& file) {
-    return CopyIntoBackup(backup, file, CopyInBackup(backup, file));
+bool CopyFileIntoBackup(const Backup& backup, const FilePath& file, Original original = Original::Rewritten) {
+    return CopyIntoBackup(backup, file, CopyInBackup(backup, file), original);
 }
 
 }  // namespace
@@ -61,12 +66,12 @@ void CreateBackupFolders(const Backup& backup) {
 
 void BackupFile(const Backup& backup, const FilePath& file) { CopyFileIntoBackup(backup, file); }
 
-bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied) {
+bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied, Original original) {
     std::string key = FoldCase(file.Display());
     if (copied.count(key)) return false;
     if (IsRouteFile(file)) CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());
     // Only a copy actually made counts: a name that named no file then may still be copied later.
-    if (!CopyFileIntoBackup(backup, file)) return false;
+    if (!CopyFileIntoBackup(backup, file, original)) return false;
     copied.insert(std::move(key));
     return true;
 }

@@ -36,6 +36,10 @@ struct Backup {
 // where the first copy of the run must win.
 using FirstCopies = std::set<std::string>;
 
+// What the run does with a file after backing it up. The copy of a file it
+// deletes may be a second name of that file, which writes no data.
+enum class Original { Rewritten, Deleted };
+
 // Creates the backup folder and its "units" sub-folder; a folder that cannot be
 // created fails with a text naming it.
 void CreateBackupFolders(const Backup& backup);
@@ -48,7 +52,8 @@ void CreateBackupFolders(const Backup& backup);
 void BackupFile(const Backup& backup, const FilePath& file);
 // The same, once per run: later copies of the same name in one run are
 // skipped. A route file goes to the "divr" sub-folder. True when it copied.
-bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied);
+bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied,
+                    Original original = Original::Rewritten);
 // Each match is copied from the folder the mask searched, so a mask in the
 // database folder and one in "units" take the same call; the second name says
 // at the call which folder is meant.

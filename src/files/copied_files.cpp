@@ -1,6 +1,7 @@
 #include "files/copied_files.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "db/failure.h"
 #include "platform/text_case.h"
@@ -18,6 +19,21 @@ void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) { f
 void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) { files_[KeyOf(file)] = identity; }
 
 void CopiedFiles::Gone(const FilePath& file) { files_.erase(KeyOf(file)); }
+
+void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FilePath& copy) {
+    secondNames_.emplace_back(file, copy);
+}
+
+// Through the copy, not the file's own name: a file put in its place since is
+// not the one the backup holds, and its deletion must still be refused.
+void CopiedFiles::ReidentifySecondNames(FileSystem& fs) {
+    for (const auto& [file, copy] : std::exchange(secondNames_, {})) {
+        std::optional<FileIdentity> now;
+        // A copy that cannot be identified keeps the identity it was made with;
+        // the original then no longer matches it and is not deleted.
+        if (fs.Identify(copy, &now).ok() && now && files_.count(KeyOf(file))) files_[KeyOf(file)] = *now;
+    }
+}
 
 std::optional<FileIdentity> CopiedFiles::Expected(const FilePath& file) const {
     auto found = files_.find(KeyOf(file));

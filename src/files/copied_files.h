@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -24,6 +26,11 @@ public:
     void Rewritten(const FilePath& file, const FileIdentity& identity);
     // The run deleted the file, or found it gone.
     void Gone(const FilePath& file);
+    // The backup's copy is a second name of the file (a hard link): what the
+    // run may delete is the file that name leads to, as it is once the run's
+    // record has linked the copy too. ReidentifySecondNames takes it then.
+    void CopiedAsSecondName(const FilePath& file, const FilePath& copy);
+    void ReidentifySecondNames(FileSystem& fs);
 
     // What the run may find at the name: the identity of the file it may
     // change, or nullopt where no file may stand.
@@ -33,6 +40,7 @@ private:
     static std::string KeyOf(const FilePath& file);
 
     std::unordered_map<std::string, FileIdentity> files_;
+    std::vector<std::pair<FilePath, FilePath>> secondNames_;  // file, its copy
 };
 
 // Deletes the file only while it is the one the run copied (unchecked without

@@ -261,9 +261,12 @@ public:
         : owner_(owner), copyBack_(copyBack), inner_(StartInner()) {}
 
     CopyResult Copy(const FilePath& source, const FilePath& target) override {
-        CopyResult result = owner_.EnterCopy(source, target, [&] { return inner_->Copy(source, target); });
-        if (result.outcome == CopyOutcome::Copied) made_.push_back(target);
-        return result;
+        return Made(target, owner_.EnterCopy(source, target, [&] { return inner_->Copy(source, target); }));
+    }
+
+    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
+        return Made(target,
+                    owner_.EnterCopy(source, target, [&] { return inner_->CopyBeforeDeleting(source, target); }));
     }
 
     IoStatus Finish() override {
@@ -286,6 +289,11 @@ public:
     }
 
 private:
+    CopyResult Made(const FilePath& target, CopyResult result) {
+        if (result.outcome == CopyOutcome::Copied) made_.push_back(target);
+        return result;
+    }
+
     std::unique_ptr<CopyBatch> StartInner() {
         return copyBack_ ? owner_.inner().StartCopyBackBatch() : owner_.inner().StartCopyBatch();
     }

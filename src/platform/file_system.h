@@ -71,6 +71,10 @@ struct CopyResult {
     // may differ in letter case from the name asked for).
     FileIdentity identity;
     std::string actualName;
+    // The copy is a second name of the source (CopyBatch::CopyBeforeDeleting):
+    // its naming by Finish, and any later link or rename of either name,
+    // changes the status time of both; identify it again after those.
+    bool secondName = false;
 };
 
 // Copies whose data is made durable together. Each copy is written in full
@@ -85,6 +89,14 @@ public:
 
     // Fails as CopyFile would, leaving the copies before it in the batch.
     virtual CopyResult Copy(const FilePath& source, const FilePath& target) = 0;
+
+    // The same for a file the caller deletes once the batch is finished: the
+    // copy may then be a second name of the very file, which writes no data.
+    // Until the original is deleted, a change made to it in place shows in
+    // the copy too; the caller's identity check before deleting meets it.
+    virtual CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) {
+        return Copy(source, target);
+    }
 
     // Names the copies made since the last Finish. On failure the copies not
     // yet named are dropped, and no file they were to replace is touched.

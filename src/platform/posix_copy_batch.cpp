@@ -24,6 +24,14 @@ PosixCopyBatch::~PosixCopyBatch() {
 }
 
 CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) {
+    return Make(source, target, Content::Copied);
+}
+
+CopyResult PosixCopyBatch::CopyBeforeDeleting(const FilePath& source, const FilePath& target) {
+    return Make(source, target, Content::LinkedWherePossible);
+}
+
+CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, Content content) {
     int folderError = 0;
     PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
@@ -50,13 +58,50 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
         if (const IoStatus named = Finish(); !named.ok()) return {CopyOutcome::Failed, named.error};
         existing = fs_.LookUp(*targetFolder, targetLeaf);
     }
+    CopyResult result{CopyOutcome::Copied, 0};
+    result.actualName = sourceName;
+    // The target may be the source itself under a second name, left by an
+    // earlier run stopped before deleting it: the lock held on the source
+    // guards it, and a second name of the same file is a copy made already.
+    const bool targetIsSource = existing.exists && existing.st.st_dev == st.st_dev && existing.st.st_ino == st.st_ino;
+    if (targetIsSource && content == Content::LinkedWherePossible) {
+        result.identity = posix::IdentityOf(st);
+        result.secondName = true;
+        return result;
+    }
     Descriptor old;
-    if (int error = posix::GuardTarget(dir, existing.name, existing.st, existing.exists, &old))
-        return {CopyOutcome::Failed, error};
+    if (!targetIsSource)
+        if (int error = posix::GuardTarget(dir, existing.name, existing.st, existing.exists, &old))
+            return {CopyOutcome::Failed, error};
 
     std::string temporary;
-    int fd = fs_.CreateTemporary(*targetFolder, &temporary);
-    if (fd < 0) return {CopyOutcome::Failed, -fd};
+    const bool linked =
+        content == Content::LinkedWherePossible && fs_.LinkTemporary(*targetFolder, in, &temporary) == 0;
+    if (linked) {
+        // The link changed the file's status time: the identity is taken after it.
+        if (fstat(in, &st) != 0) {
+            const int error = errno;
+            unlinkat(dir, temporary.c_str(), 0);
+            return {CopyOutcome::Failed, error};
+        }
+    } else if (int error = WriteCopy(in, st, *targetFolder, &temporary)) {
+        return {CopyOutcome::Failed, error};
+    }
+    heldLocks_ += old.get() >= 0 ? 1 : 0;
+    pendingPaths_.insert(targetFolder->key + "/" + existing.name);
+    // Listed at once, so that a later name differing only in case finds this one.
+    fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
+    pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
+                        std::move(old)});
+    result.identity = posix::IdentityOf(st);
+    result.secondName = linked;
+    return result;
+}
+
+// The copy's data, mode and times, under a new temporary name; 0 or an errno.
+int PosixCopyBatch::WriteCopy(int in, const struct stat& st, PosixFileSystem::Folder& folder, std::string* temporary) {
+    int fd = fs_.CreateTemporary(folder, temporary);
+    if (fd < 0) return -fd;
     Descriptor out(fd);
     int error = posix::CopyContent(in, fd);
     if (!error) error = posix::TakeOwnerAndMode(fd, st);
@@ -68,20 +113,8 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
     // The disk starts on the data while the next copies are made; Finish waits for it.
     if (!error && flush_ == Flush::Together) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!error) error = out.Close();
-    if (error) {
-        unlinkat(dir, temporary.c_str(), 0);
-        return {CopyOutcome::Failed, error};
-    }
-    heldLocks_ += old.get() >= 0 ? 1 : 0;
-    pendingPaths_.insert(targetFolder->key + "/" + existing.name);
-    // Listed at once, so that a later name differing only in case finds this one.
-    fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
-    pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
-                        std::move(old)});
-    CopyResult result{CopyOutcome::Copied, 0};
-    result.identity = posix::IdentityOf(st);
-    result.actualName = sourceName;
-    return result;
+    if (error) unlinkat(folder.fdNumber(), temporary->c_str(), 0);
+    return error;
 }
 
 // The data reaches the disk before any copy takes its name: a copy cut short

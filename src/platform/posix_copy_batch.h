@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix_file_system.h"
 #include "platform/posix_io.h"
 
 namespace vardeck {
-
-class PosixFileSystem;
 
 // Copies on the real file system, each written to a hidden temporary in the
 // target folder and renamed over the target by Finish. With Flush::EachCopy a
@@ -32,6 +31,9 @@ public:
     PosixCopyBatch& operator=(const PosixCopyBatch&) = delete;
 
     CopyResult Copy(const FilePath& source, const FilePath& target) override;
+    // A hard link where the file system allows one: no data is written, and
+    // the flush of Finish flushes what of the original was not yet on disk.
+    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override;
     IoStatus Finish() override;
     std::vector<FilePath> TakeLeftOut() override;
 
@@ -50,6 +52,9 @@ private:
         posix::Descriptor guard;  // the lock on the file it replaces, held until the rename
     };
 
+    enum class Content { Copied, LinkedWherePossible };
+    CopyResult Make(const FilePath& source, const FilePath& target, Content content);
+    int WriteCopy(int in, const struct stat& st, PosixFileSystem::Folder& folder, std::string* temporary);
     void Drop(Pending& copy);
     // 0 or the errno of flushing each copy's data, in order.
     std::vector<int> FlushData(const std::vector<Pending>& batch) const;

@@ -166,6 +166,16 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     Descriptor old;
     if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
 
+    // Nothing to replace: the link takes the name at once (and fails if a file took it meanwhile).
+    if (!target.exists && linkat(from->fdNumber(), source.name.c_str(), dir, target.name.c_str(), 0) == 0) {
+        struct stat linked {};
+        if (fstatat(dir, target.name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(linked.st_mode)) {
+            NoteCreated(to->key, target.name, FolderListing::Type::Regular);
+            return IoStatus::Ok();
+        }
+        unlinkat(dir, target.name.c_str(), 0);
+        return {ENOENT};
+    }
     std::string temporary;
     for (int attempt = 0;; ++attempt) {
         temporary = TemporaryName(random_());

@@ -106,6 +106,8 @@ private:
     // Returns the descriptor or -errno; a link or a folder counts as missing.
     int OpenResolved(Folder& folder, const std::string& leaf, int flags, std::string* actualName);
     int CreateTemporary(Folder& folder, std::string* temporaryName);
+    // A second name, hidden and temporary, for the open file fd; 0 or an errno.
+    int LinkTemporary(Folder& folder, int fd, std::string* temporaryName);
     IoStatus Replace(const FilePath& file, std::span<const std::uint8_t> data,
                      const std::optional<FileIdentity>* expected, FileIdentity* written);
     IoStatus Delete(const FilePath& file, const FileIdentity* expected);

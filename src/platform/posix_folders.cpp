@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/posix_file_system.h"
 #include "platform/text_case.h"
@@ -160,6 +162,21 @@ int PosixFileSystem::CreateTemporary(Folder& folder, std::string* temporaryName)
         if (errno != EEXIST) return -errno;
     }
     return -EEXIST;
+}
+
+int PosixFileSystem::LinkTemporary(Folder& folder, int fd, std::string* temporaryName) {
+    // Through the descriptor: the file linked is the one opened and locked,
+    // even if its name was taken by another file since.
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TemporaryName(random_());
+        if (linkat(AT_FDCWD, opened.c_str(), folder.fdNumber(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            *temporaryName = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 void PosixFileSystem::NoteCreated(const std::string& folderKey, const std::string& name, FolderListing::Type type) {

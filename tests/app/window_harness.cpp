@@ -70,6 +70,10 @@ public:
         if (onFileAccess_) onFileAccess_();
         return inner_->Copy(source, target);
     }
+    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
+        if (onFileAccess_) onFileAccess_();
+        return inner_->CopyBeforeDeleting(source, target);
+    }
     IoStatus Finish() override { return inner_->Finish(); }
     std::vector<FilePath> TakeLeftOut() override { return inner_->TakeLeftOut(); }
 

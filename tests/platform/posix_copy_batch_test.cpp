@@ -141,5 +141,57 @@ TEST_F(PosixCopyBatchTest, ACopyBackBatchLeavesOutOnlyTheCopiesItCannotName) {
     EXPECT_TRUE(batch->TakeLeftOut().empty());
 }
 
+bool SameFile(const fs::path& a, const fs::path& b) { return fs::equivalent(a, b); }
+
+// A copy of a file about to be deleted is a second name of it: the same file,
+// named at Finish like any copy, replacing an older copy.
+TEST_F(PosixCopyBatchTest, ACopyBeforeDeletingIsASecondNameOfTheFile) {
+    const auto batch = posix.StartCopyBatch();
+    const CopyResult a = batch->CopyBeforeDeleting(File("a.dta"), Copy("a.dta"));
+    const CopyResult b = batch->CopyBeforeDeleting(File("b.dta"), Copy("b.dta"));
+    ASSERT_EQ(a.outcome, CopyOutcome::Copied);
+    ASSERT_EQ(b.outcome, CopyOutcome::Copied);
+    EXPECT_TRUE(a.secondName);
+    EXPECT_FALSE(fs::exists(Disk("restore/a.dta")));
+    EXPECT_EQ(ReadText(Disk("restore/b.dta")), "old b");
+
+    ASSERT_TRUE(batch->Finish().ok());
+    EXPECT_TRUE(SameFile(Disk("a.dta"), Disk("restore/a.dta")));
+    EXPECT_TRUE(SameFile(Disk("b.dta"), Disk("restore/b.dta")));
+    EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta"}));
+    fs::remove(Disk("a.dta"));
+    EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
+}
+
+// A run stopped before deleting leaves the backup a second name of a file that
+// stays; the next run's copies of it must neither take its own lock for
+// another's nor leave a temporary behind.
+TEST_F(PosixCopyBatchTest, ACopyOntoASecondNameOfItsSource) {
+    for (const bool beforeDeleting : {true, false}) {
+        SCOPED_TRACE(beforeDeleting ? "before deleting" : "plain copy");
+        fs::remove(Disk("restore/b.dta"));
+        fs::create_hard_link(Disk("b.dta"), Disk("restore/b.dta"));
+        const auto batch = posix.StartCopyBatch();
+        const CopyResult b = beforeDeleting ? batch->CopyBeforeDeleting(File("b.dta"), Copy("b.dta"))
+                                            : batch->Copy(File("b.dta"), Copy("b.dta"));
+        ASSERT_EQ(b.outcome, CopyOutcome::Copied);
+        ASSERT_TRUE(batch->Finish().ok());
+        EXPECT_EQ(ReadText(Disk("restore/b.dta")), "new b");
+        EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"b.dta"}));
+        // A plain copy is a file of its own again: a later change of the original stays out of it.
+        EXPECT_EQ(SameFile(Disk("b.dta"), Disk("restore/b.dta")), beforeDeleting);
+    }
+}
+
+TEST_F(PosixCopyBatchTest, ALockedFileIsNotCopiedBeforeDeleting) {
+    HeldLock held(Disk("a.dta"));
+    const auto batch = posix.StartCopyBatch();
+    const CopyResult a = batch->CopyBeforeDeleting(File("a.dta"), Copy("a.dta"));
+    EXPECT_EQ(a.outcome, CopyOutcome::Failed);
+    EXPECT_EQ(a.status.error, EWOULDBLOCK);
+    ASSERT_TRUE(batch->Finish().ok());
+    EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"b.dta"}));
+}
+
 }  // namespace
 }  // namespace vardeck

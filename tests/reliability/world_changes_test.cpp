@@ -152,6 +152,52 @@ TEST(WorldChanges, AFileThatCameBackOrWasReplacedAfterItsCopyStopsTheRunThere) {
     }
 }
 
+// The backup of a file the run deletes is a second name of that very file.
+// Written in place by another process before the backup is secured, the file
+// is deleted as it then is, and Restore brings that back; written after, it
+// stops the run there and keeps the write, which Restore does not undo.
+TEST(WorldChanges, AFileWrittenInPlaceIsBackedUpAsDeletedOrStopsTheRun) {
+    const std::string deleted = " changed during the run. Nothing after it was deleted; Restore brings back what was.";
+    const struct {
+        std::string what;
+        CallKind writtenBefore;
+        std::string beforePath;
+        std::string failure;
+    } cases[] = {
+        {"before the backup is secured", CallKind::FinishCopies, "", ""},
+        {"after the backup is secured", CallKind::DeleteFile, "units/int00012.unt", "det00012.dta" + deleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        DatabaseBuilder build(scene.data());
+        BuildSweepDatabase(build);
+        const fs::path detector = scene.data() / "det00012.dta";
+        Bytes written = ReadBytes(detector);
+        written.front() ^= 0x5a;
+        const FolderState before = scene.Folders();
+
+        PosixFileSystem posix;
+        FaultFileSystem fs(posix);
+        fs.Before(c.writtenBefore, c.beforePath, [&] {
+            InAnotherProcess([&] {
+                const int fd = open(detector.c_str(), O_WRONLY);
+                if (fd < 0 || pwrite(fd, written.data(), written.size(), 0) != static_cast<ssize_t>(written.size()))
+                    _exit(1);
+                close(fd);
+            });
+        });
+        const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(fs::exists(detector), !c.failure.empty());
+
+        ASSERT_EQ(RestoreAll(scene.data()).failure, "");
+        EXPECT_EQ(ReadBytes(detector), written);
+        std::vector<std::string> left = Differences(WithoutBackup(scene.Folders()), WithoutBackup(before));
+        EXPECT_EQ(left, std::vector<std::string>{"data/det00012.dta"});
+    }
+}
+
 // Another process moves doomed files away and back without pause, as the
 // traffic system's own tools do, while runs go on: whatever each run meets
 // (a file passed over as missing, one that is back, one whose identity
