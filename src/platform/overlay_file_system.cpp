@@ -21,18 +21,21 @@ std::string KeyOf(const FolderPath& folder) {
     return key;
 }
 
-// The whole content of a real file, read as a copy reads it: opened with
-// sharing denied, so a file held by another process cannot be copied.
-IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_t>* content, FileIdentity* identity) {
+// Reads a real file to its end, opened as `mode` asks, and counts its bytes;
+// keeps them only in `content`, when given.
+IoStatus ReadToEnd(FileSystem& fs, const FilePath& file, OpenMode mode, FileIdentity* identity, std::uint64_t* size,
+                   std::vector<std::uint8_t>* content) {
     std::unique_ptr<ReadableFile> opened;
-    if (IoStatus status = fs.Open(file, OpenMode::ReadExclusive, &opened); !status.ok()) return status;
-    *identity = opened->Identity();
+    if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return status;
+    if (identity) *identity = opened->Identity();
+    *size = 0;
     std::uint8_t buffer[1 << 16];
     for (;;) {
         std::size_t n = 0;
         if (IoStatus status = opened->Read(buffer, sizeof buffer, &n); !status.ok()) return status;
         if (n == 0) return IoStatus::Ok();
-        content->insert(content->end(), buffer, buffer + n);
+        *size += n;
+        if (content) content->insert(content->end(), buffer, buffer + n);
     }
 }
 
@@ -41,6 +44,7 @@ IoStatus ReadWhole(FileSystem& fs, const FilePath& file, std::vector<std::uint8_
 OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& folder) {
     auto [it, inserted] = folders_.try_emplace(KeyOf(folder));
     FolderState& state = it->second;
+    if (inserted) state.path = folder;
     if (inserted && inner().FolderExists(folder)) {
         state.exists = true;
         std::vector<std::string> names;
@@ -78,13 +82,39 @@ void OverlayFileSystem::Store(FolderState& folder, const std::string& name, Cont
     folder.written[name] = std::move(content);
 }
 
+// A copy of a real file is read from that file when the copy is read, not when
+// it was made: the prediction reads it late, as another process may have
+// changed it by then. The copy would be a file of its own, which no one holds,
+// so a lock on the real file (this process's own included) does not keep it
+// from being read.
+IoStatus OverlayFileSystem::ReadContent(const Content& content, Bytes* bytes) {
+    if (content.bytes) {
+        *bytes = content.bytes;
+        return IoStatus::Ok();
+    }
+    const FilePath real = In(*content.realFolder, content.realName);
+    auto read = std::make_shared<std::vector<std::uint8_t>>();
+    std::uint64_t size = 0;
+    IoStatus status = ReadToEnd(inner(), real, OpenMode::ReadExclusive, nullptr, &size, read.get());
+    if (status.error == EWOULDBLOCK) {
+        read->clear();
+        status = ReadToEnd(inner(), real, OpenMode::ReadWriteShared, nullptr, &size, read.get());
+    }
+    if (status.ok()) *bytes = std::move(read);
+    return status;
+}
+
 IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     if (IsUnsafeComponent(file.leaf)) return {ENOENT};
     Resolved resolved = Resolve(file);
     switch (resolved.kind) {
-        case Resolved::Written:
-            *opened = std::make_unique<MemoryFile>(resolved.folder->written.at(resolved.name));
+        case Resolved::Written: {
+            Bytes bytes;
+            if (IoStatus status = ReadContent(resolved.folder->written.at(resolved.name), &bytes); !status.ok())
+                return status;
+            *opened = std::make_unique<MemoryFile>(std::move(bytes));
             return IoStatus::Ok();
+        }
         case Resolved::Real: return inner().Open(In(file.folder, resolved.name), mode, opened);
         case Resolved::Unknown: return inner().Open(file, mode, opened);
         case Resolved::Deleted:
@@ -117,7 +147,7 @@ IoStatus OverlayFileSystem::Identify(const FilePath& file, std::optional<FileIde
     Resolved resolved = Resolve(file);
     switch (resolved.kind) {
         case Resolved::Written:
-            *identity = FileIdentity{.size = resolved.folder->written.at(resolved.name)->size()};
+            *identity = FileIdentity{.size = resolved.folder->written.at(resolved.name).size};
             return IoStatus::Ok();
         case Resolved::Real: return inner().Identify(In(file.folder, resolved.name), identity);
         case Resolved::Unknown: return inner().Identify(file, identity);
@@ -140,8 +170,11 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
         if (int error = LockedByOthers(In(file.folder, target.name))) return {error};
     if (target.kind == Resolved::Unknown && inner().FolderExists(file.folder.Sub(file.leaf))) return {EISDIR};
     const std::string name = target.kind == Resolved::Deleted ? file.leaf : target.name;
-    Store(*target.folder, name, std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end()));
-    changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display(), {}, {data.begin(), data.end()}});
+    Content content;
+    content.bytes = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
+    content.size = data.size();
+    Store(*target.folder, name, std::move(content));
+    changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display(), {}});
     return IoStatus::Ok();
 }
 
@@ -155,18 +188,22 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
         case Resolved::Written:
             content = from.folder->written.at(from.name);
             sourceName = from.name;
-            identity.size = content->size();
+            identity.size = content.size;
             break;
         case Resolved::Deleted:
         case Resolved::NoFolder: return {CopyOutcome::SourceMissing, ENOENT};
         case Resolved::Real:
         case Resolved::Unknown: {
             sourceName = from.name;
-            auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-            IoStatus status = ReadWhole(inner(), In(source.folder, sourceName), bytes.get(), &identity);
+            // Read through as a copy reads it, opened with sharing denied (a file
+            // held by another process cannot be copied), so that it fails as a
+            // copy would; the bytes are read again when the copy is read.
+            IoStatus status = ReadToEnd(inner(), In(source.folder, sourceName), OpenMode::ReadExclusive, &identity,
+                                        &content.size, nullptr);
             if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
             if (!status.ok()) return {CopyOutcome::Failed, status.error};
-            content = std::move(bytes);
+            content.realFolder = &from.folder->path;
+            content.realName = sourceName;
             break;
         }
     }
@@ -183,7 +220,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     const std::string name = to.kind == Resolved::Deleted || to.kind == Resolved::Unknown ? asked : to.name;
     Store(*to.folder, name, std::move(content));
     changes_.push_back(
-        {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display(), {}});
+        {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display()});
     CopyResult result{CopyOutcome::Copied, 0};
     result.identity = identity;
     result.actualName = sourceName;
@@ -235,7 +272,7 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
     state.files.Removed(resolved.name);
     state.written.erase(resolved.name);
     state.deletedFolded.insert(FoldCase(resolved.name));
-    changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}, {}});
+    changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}});
     return IoStatus::Ok();
 }
 
@@ -252,7 +289,7 @@ IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
     if (existing.kind == Resolved::Unknown && inner().FileExists(In(parent, leaf))) return {EEXIST};
     FolderState& state = StateOf(folder);
     state.exists = true;
-    changes_.push_back({ChangeKind::CreateFolder, folder.Display(), {}, {}});
+    changes_.push_back({ChangeKind::CreateFolder, folder.Display(), {}});
     return IoStatus::Ok();
 }
 

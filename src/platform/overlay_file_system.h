@@ -14,8 +14,9 @@ namespace vardeck {
 
 // A dry run: files are read through the inner (real) file system, so locks and
 // read failures are real, while every write, copy, deletion and folder creation
-// is kept in memory, seen by the later calls and recorded in order. The inner
-// file system is never changed. A change the real one would refuse (its target
+// is kept in memory, seen by the later calls and recorded in order (a copy of a
+// real file as that file, read again when the copy is read). The inner file
+// system is never changed. A change the real one would refuse (its target
 // held by another process) is refused the same way, so a dry run stops where
 // the real run would. Every call that could change the inner file system is
 // answered here; only the sessions of folders pass through.
@@ -25,9 +26,8 @@ public:
 
     struct Change {
         ChangeKind kind;
-        std::string path;                 // as FilePath::Display (FolderPath::Display) shows it, in its actual letter case
-        std::string source;               // copies: the file copied
-        std::vector<std::uint8_t> bytes;  // writes: the new content
+        std::string path;    // as FilePath::Display (FolderPath::Display) shows it, in its actual letter case
+        std::string source;  // copies: the file copied
     };
 
     explicit OverlayFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
@@ -64,12 +64,23 @@ public:
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
 
 private:
-    using Content = std::shared_ptr<const std::vector<std::uint8_t>>;
+    using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+    // The content the dry run gave a file: the bytes it wrote, or, for a copy
+    // of a real file, that file, read again whenever the copy is read (so a
+    // copy costs no memory for its bytes).
+    struct Content {
+        Bytes bytes;                             // null for a copy of a real file
+        const FolderPath* realFolder = nullptr;  // a copy of a real file: its folder (a FolderState's path)
+        std::string realName;                    // and its actual name there
+        std::uint64_t size = 0;
+    };
 
     // What the dry run knows of one folder: its ordinary files in listing
     // order (the real ones, then those it created), the content it gave to
     // files, and the folded names of the files it deleted.
     struct FolderState {
+        FolderPath path;  // as first asked for
         bool exists = false;
         int listError = 0;  // the real folder is there but cannot be read
         FolderListing files;
@@ -89,6 +100,7 @@ private:
     // EWOULDBLOCK when another process holds the real file, else 0.
     int LockedByOthers(const FilePath& realFile);
     void Store(FolderState& folder, const std::string& name, Content content);
+    IoStatus ReadContent(const Content& content, Bytes* bytes);
 
     std::unordered_map<std::string, FolderState> folders_;
     std::vector<Change> changes_;

@@ -31,6 +31,13 @@ std::string Opened(FileSystem& fs, const FilePath& file) {
     return read.error ? "error " + std::to_string(read.error) : read.text;
 }
 
+std::string SizeOf(FileSystem& fs, const FilePath& file) {
+    std::optional<FileIdentity> identity;
+    const IoStatus status = fs.Identify(file, &identity);
+    if (!status.ok()) return "error " + std::to_string(status.error);
+    return identity ? std::to_string(identity->size) : "none";
+}
+
 std::string Copied(const CopyResult& result) {
     const char* names[] = {"Copied", "SourceMissing", "Failed"};
     return std::string(names[static_cast<int>(result.outcome)]) + " " + std::to_string(result.status.error);
@@ -88,14 +95,13 @@ TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
 
     std::string recorded;
     for (const auto& change : overlay.changes())
-        recorded += std::to_string(static_cast<int>(change.kind)) + " " + change.path + " " + change.source + " " +
-                    std::string(change.bytes.begin(), change.bytes.end()) + "\n";
+        recorded += std::to_string(static_cast<int>(change.kind)) + " " + change.path + " " + change.source + "\n";
     EXPECT_EQ(recorded,
-              "0 UNITS.DIR  new units\n"
-              "2 DET00012.DTA  \n"
-              "3 restore  \n"
-              "1 restore/a.dta a.dta \n"
-              "0 new.dta  n\n");
+              "0 UNITS.DIR \n"
+              "2 DET00012.DTA \n"
+              "3 restore \n"
+              "1 restore/a.dta a.dta\n"
+              "0 new.dta \n");
     EXPECT_EQ(test::Snapshot(scratch.root()), disk);
     EXPECT_FALSE(fs::exists(scratch.data() / "restore"));
 }
@@ -160,6 +166,21 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
             {"create it", [&] { return std::to_string(fs.CreateFolder(restore.Sub("units")).error); }},
             {"sync it", [&] { return std::to_string(fs.Sync(restore.Sub("Units")).error); }},
             {"sync no folder", [&] { return std::to_string(fs.Sync(data.Sub("no")).error); }},
+            // A copy of a real file, read after its source is gone or changed.
+            {"copy a real file", [&] { return Copied(fs.CopyFile(file("A.DTA"), In(restore, "a.dta"))); }},
+            {"delete its source", [&] { return std::to_string(fs.DeleteFile(file("a.dta")).ok()); }},
+            {"read the copy of the deleted", [&] { return Opened(fs, In(restore, "a.dta")); }},
+            {"its size", [&] { return SizeOf(fs, In(restore, "A.DTA")); }},
+            {"copy the copy", [&] { return Copied(fs.CopyFile(In(restore, "a.dta"), In(units, "a2"))); }},
+            {"read the copy's copy", [&] { return Opened(fs, In(units, "A2")); }},
+            {"copy it back", [&] { return Copied(fs.CopyFile(In(units, "a2"), file("a.dta"))); }},
+            {"read what came back", [&] { return Opened(fs, file("a.dta")); }},
+            {"copy over the copy", [&] { return Copied(fs.CopyFile(file("units.dir"), In(restore, "a.dta"))); }},
+            {"the copy's copy stays", [&] { return Opened(fs, In(units, "a2")); }},
+            {"copy a hidden file", [&] { return Copied(fs.CopyFile(file(".hidden"), In(restore, "h"))); }},
+            {"overwrite it", [&] { return std::to_string(fs.WriteFile(file(".hidden"), AsBytes("new")).error); }},
+            {"the copy keeps the old", [&] { return Opened(fs, In(restore, "h")); }},
+            {"copy a link", [&] { return Copied(fs.CopyFile(file("link.dta"), In(restore, "l"))); }},
             {"list the backup", [&] { return list(restore, "*"); }},
             {"list all at the end", [&] { return list(data, "*"); }},
             {"list the units at the end", [&] { return list(units, "*"); }},
@@ -203,6 +224,33 @@ TEST_F(OverlayTest, RefusesWhatTheRealFileSystemRefuses) {
     EXPECT_EQ(Copied(overFaults.CopyFile(File("b.dta"), In(restore, "b.dta"))), "Failed 13");
     EXPECT_EQ(Copied(overFaults.CopyFile(File("a.dta"), In(restore, "a.dta"))), "Failed 5");
     EXPECT_FALSE(overFaults.FileExists(In(restore, "a.dta")));
+}
+
+// A copy of a real file keeps no bytes: it is read from its source whenever it
+// is read, as the source then is.
+TEST_F(OverlayTest, ReadsACopyOfARealFileFromItsSource) {
+    const FolderPath restore = Data().Sub("restore");
+    fs::create_directories(scratch.data() / "restore");
+    FaultFileSystem faulty(posix);
+    OverlayFileSystem overlay(faulty);
+    ASSERT_EQ(Copied(overlay.CopyFile(File("a.dta"), In(restore, "a.dta"))), "Copied 0");
+    ASSERT_EQ(Copied(overlay.CopyFile(In(restore, "a.dta"), In(restore, "a2.dta"))), "Copied 0");
+    {
+        // The copy is a file of its own: a lock on its source does not hold it.
+        HeldLock lock(scratch.data() / "a.dta");
+        EXPECT_EQ(Opened(overlay, In(restore, "a.dta")), "a");
+        EXPECT_EQ(Opened(overlay, In(restore, "a2.dta")), "a");
+    }
+    // Read late: what another process changed in between shows.
+    WriteText(scratch.data() / "a.dta", "changed");
+    EXPECT_EQ(Opened(overlay, In(restore, "a2.dta")), "changed");
+    faulty.FailEvery(CallKind::Read, "a.dta", Fault::ReadError);
+    EXPECT_EQ(Opened(overlay, In(restore, "a2.dta")), "error 5");
+    fs::remove(scratch.data() / "a.dta");
+    EXPECT_EQ(Opened(overlay, In(restore, "a.dta")), "error 2");
+    // Known all along by the size it had when copied.
+    EXPECT_EQ(SizeOf(overlay, In(restore, "a.dta")), "1");
+    EXPECT_TRUE(overlay.FileExists(In(restore, "a.dta")));
 }
 
 }  // namespace
