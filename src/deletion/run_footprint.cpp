@@ -8,7 +8,7 @@ namespace vardeck {
 namespace {
 
 std::string FolderKey(const FolderPath& folder) {
-    std::string key = folder.base.lexically_normal().generic_string();
+    std::string key = folder.base.normal();
     // Appended in two steps: g++ 12 at -O3 takes "/" + name for an overlapping copy (-Wrestrict).
     for (const auto& name : folder.folders) {
         key += '/';

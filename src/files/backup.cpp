@@ -20,7 +20,7 @@ bool IsRouteFile(const FilePath& file) { return !file.folder.folders.empty() && 
 // a route file goes to its "divr" sub-folder.
 FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
     if (IsRouteFile(file)) return In(backup.RoutesFolder(), file.leaf);
-    if (file.folder.base != backup.db.path())
+    if (file.folder.base.path() != backup.db.path())
         throw std::logic_error("not a file of the database folder: " + file.folder.base.string());
     FolderPath folder = backup.Folder();
     for (const std::string& sub : file.folder.folders) folder = folder.Sub(sub);

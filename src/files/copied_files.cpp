@@ -9,7 +9,7 @@
 namespace vardeck {
 
 std::string CopiedFiles::KeyOf(const FilePath& file) {
-    std::string key = file.folder.base.lexically_normal().string();
+    std::string key = file.folder.base.normal();
     for (const std::string& folder : file.folder.folders) key += "/" + FoldCase(folder);
     return key + "/" + FoldCase(file.leaf);
 }
@@ -21,17 +21,18 @@ void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) 
 void CopiedFiles::Gone(const FilePath& file) { files_.erase(KeyOf(file)); }
 
 void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FilePath& copy) {
-    secondNames_.emplace_back(file, copy);
+    secondNames_.emplace_back(KeyOf(file), copy);
 }
 
 // Through the copy, not the file's own name: a file put in its place since is
 // not the one the backup holds, and its deletion must still be refused.
 void CopiedFiles::ReidentifySecondNames(FileSystem& fs) {
-    for (const auto& [file, copy] : std::exchange(secondNames_, {})) {
+    for (const auto& [key, copy] : std::exchange(secondNames_, {})) {
         std::optional<FileIdentity> now;
         // A copy that cannot be identified keeps the identity it was made with;
         // the original then no longer matches it and is not deleted.
-        if (fs.Identify(copy, &now).ok() && now && files_.count(KeyOf(file))) files_[KeyOf(file)] = *now;
+        const auto recorded = files_.find(key);
+        if (recorded != files_.end() && fs.Identify(copy, &now).ok() && now) recorded->second = *now;
     }
 }
 

@@ -40,7 +40,7 @@ private:
     static std::string KeyOf(const FilePath& file);
 
     std::unordered_map<std::string, FileIdentity> files_;
-    std::vector<std::pair<FilePath, FilePath>> secondNames_;  // file, its copy
+    std::vector<std::pair<std::string, FilePath>> secondNames_;  // the file's key, its copy
 };
 
 // Deletes the file only while it is the one the run copied (unchecked without

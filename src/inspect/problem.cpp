@@ -6,8 +6,8 @@ namespace {
 std::string BaseOf(const DatabaseFolder& db, const FolderPath& folder) {
     // The route folder is reached through ".." of the database folder.
     const bool beside = !folder.folders.empty() && folder.folders.front() == kParentFolder;
-    if (folder.base == db.path()) return beside ? "../" : "";
-    if (folder.base == db.path().parent_path()) return "../";
+    if (folder.base.path() == db.path()) return beside ? "../" : "";
+    if (folder.base.path() == db.path().parent_path()) return "../";
     return folder.base.string() + "/";
 }
 

@@ -8,6 +8,11 @@ FolderPath FolderPath::Sub(std::string name) const {
     return sub;
 }
 
+BasePath::BasePath(std::filesystem::path path) {
+    std::string normal = path.lexically_normal().string();
+    shared_ = std::make_shared<const Shared>(Shared{std::move(path), std::move(normal)});
+}
+
 std::string FolderPath::Display() const {
     std::string text;
     // The folder beside the base shows by its own name ("divr", as users know it).
@@ -19,7 +24,7 @@ std::string FolderPath::Display() const {
 std::string FolderPath::Name() const {
     std::string text = Display();
     if (!text.empty()) return text;
-    return base.has_filename() ? base.filename().string() : base.string();
+    return base.path().has_filename() ? base.path().filename().string() : base.string();
 }
 
 std::string FilePath::Display() const {

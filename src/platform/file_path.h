@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,32 @@ namespace vardeck {
 // reached, not of its path. No name can be it, since it holds a NUL byte.
 inline const std::string kParentFolder("\0..", 3);
 
+// The base path the user chose, shared by every folder and file below it: a
+// run names tens of thousands of files, and a copy of one costs no parse.
+class BasePath {
+public:
+    BasePath() : BasePath(std::filesystem::path()) {}
+    BasePath(std::filesystem::path path);  // NOLINT(google-explicit-constructor): a path is a base path
+
+    operator const std::filesystem::path&() const { return shared_->path; }  // NOLINT(google-explicit-constructor)
+    const std::filesystem::path& path() const { return shared_->path; }
+    bool empty() const { return shared_->path.empty(); }
+    std::string string() const { return shared_->path.string(); }
+    // The path made lexically normal, worked out once.
+    const std::string& normal() const { return shared_->normal; }
+
+private:
+    struct Shared {
+        std::filesystem::path path;
+        std::string normal;
+    };
+    std::shared_ptr<const Shared> shared_;
+};
+
 // A folder given by a base path the user chose (taken as is) and the program's
 // own sub-folder names below it, each resolved without regard to letter case.
 struct FolderPath {
-    std::filesystem::path base;
+    BasePath base;
     std::vector<std::string> folders;
 
     FolderPath Sub(std::string name) const;

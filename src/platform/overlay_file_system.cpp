@@ -12,7 +12,7 @@ namespace {
 // Folders are told apart by their base and their folded sub-folder names,
 // as the real file system resolves sub-folders without regard to case.
 std::string KeyOf(const FolderPath& folder) {
-    std::string key = folder.base.empty() ? std::string(".") : folder.base.lexically_normal().generic_string();
+    std::string key = folder.base.empty() ? std::string(".") : folder.base.normal();
     if (key.size() > 1 && key.back() == '/') key.pop_back();
     for (const auto& name : folder.folders) {
         key += '/';

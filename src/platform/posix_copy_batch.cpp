@@ -92,7 +92,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     // Listed at once, so that a later name differing only in case finds this one.
     fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
     pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
-                        std::move(old)});
+                        std::move(old), linked});
     result.identity = posix::IdentityOf(st);
     result.secondName = linked;
     return result;
@@ -168,11 +168,21 @@ void PosixCopyBatch::NameEachItCan(std::vector<Pending>& batch) {
         if (errors[i] != 0) leftOut_.push_back(named[i]->target);
 }
 
+// A second name of a file holds no data the batch wrote: the file is as
+// durable as it was, and the names are the caller's to flush.
 std::vector<int> PosixCopyBatch::FlushData(const std::vector<Pending>& batch) const {
-    if (flush_ == Flush::EachCopy) return std::vector<int>(batch.size(), 0);  // flushed as each was made
+    std::vector<int> errors(batch.size(), 0);
+    if (flush_ == Flush::EachCopy) return errors;  // flushed as each was made
     std::vector<posix::NamedFile> files;
-    for (const Pending& copy : batch) files.push_back({copy.folder->get(), copy.temporary});
-    return posix::FlushFiles(files);
+    std::vector<std::size_t> written;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (batch[i].secondName) continue;
+        files.push_back({batch[i].folder->get(), batch[i].temporary});
+        written.push_back(i);
+    }
+    const std::vector<int> flushed = posix::FlushFiles(files);
+    for (std::size_t k = 0; k < written.size(); ++k) errors[written[k]] = flushed[k];
+    return errors;
 }
 
 std::vector<FilePath> PosixCopyBatch::TakeLeftOut() { return std::exchange(leftOut_, {}); }

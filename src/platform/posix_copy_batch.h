@@ -32,7 +32,7 @@ public:
 
     CopyResult Copy(const FilePath& source, const FilePath& target) override;
     // A hard link where the file system allows one: no data is written, and
-    // the flush of Finish flushes what of the original was not yet on disk.
+    // none is flushed (the file is as durable as it was before the batch).
     CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override;
     IoStatus Finish() override;
     std::vector<FilePath> TakeLeftOut() override;
@@ -50,6 +50,7 @@ private:
         std::string name;  // the target's name in its folder
         bool replaces = false;     // a file stood at the target when the copy was made
         posix::Descriptor guard;  // the lock on the file it replaces, held until the rename
+        bool secondName = false;  // a hard link of the source, not a copy written
     };
 
     enum class Content { Copied, LinkedWherePossible };

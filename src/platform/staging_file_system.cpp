@@ -10,7 +10,7 @@
 namespace vardeck {
 
 std::string StagingFileSystem::KeyOf(const FolderPath& folder) {
-    std::string key = folder.base.lexically_normal().string();
+    std::string key = folder.base.normal();
     for (const std::string& sub : folder.folders) key += "/" + FoldCase(sub);
     return key;
 }
