@@ -22,7 +22,7 @@ public:
     // Works through another file system from now on (one that stages the
     // changes of a run over the one it had, say).
     void UseFileSystem(FileSystem& fs) { fs_ = &fs; }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_.path(); }
     void MoveTo(const std::filesystem::path& path);
 
     FolderPath Root() const { return FolderPath{path_, {}}; }
@@ -41,7 +41,7 @@ public:
 
 private:
     FileSystem* fs_;
-    std::filesystem::path path_;
+    BasePath path_;  // shared by every folder and file named below it
     mutable std::weak_ptr<FolderLock> held_;
 };
 

@@ -23,11 +23,10 @@ std::string KeyOf(const FolderPath& folder) {
 
 // Reads a real file to its end, opened as `mode` asks, and counts its bytes;
 // keeps them only in `content`, when given.
-IoStatus ReadToEnd(FileSystem& fs, const FilePath& file, OpenMode mode, FileIdentity* identity, std::uint64_t* size,
+IoStatus ReadToEnd(FileSystem& fs, const FilePath& file, OpenMode mode, std::uint64_t* size,
                    std::vector<std::uint8_t>* content) {
     std::unique_ptr<ReadableFile> opened;
     if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return status;
-    if (identity) *identity = opened->Identity();
     *size = 0;
     std::uint8_t buffer[1 << 16];
     for (;;) {
@@ -95,10 +94,10 @@ IoStatus OverlayFileSystem::ReadContent(const Content& content, Bytes* bytes) {
     const FilePath real = In(*content.realFolder, content.realName);
     auto read = std::make_shared<std::vector<std::uint8_t>>();
     std::uint64_t size = 0;
-    IoStatus status = ReadToEnd(inner(), real, OpenMode::ReadExclusive, nullptr, &size, read.get());
+    IoStatus status = ReadToEnd(inner(), real, OpenMode::ReadExclusive, &size, read.get());
     if (status.error == EWOULDBLOCK) {
         read->clear();
-        status = ReadToEnd(inner(), real, OpenMode::ReadWriteShared, nullptr, &size, read.get());
+        status = ReadToEnd(inner(), real, OpenMode::ReadWriteShared, &size, read.get());
     }
     if (status.ok()) *bytes = std::move(read);
     return status;
@@ -195,13 +194,16 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
         case Resolved::Real:
         case Resolved::Unknown: {
             sourceName = from.name;
-            // Read through as a copy reads it, opened with sharing denied (a file
-            // held by another process cannot be copied), so that it fails as a
-            // copy would; the bytes are read again when the copy is read.
-            IoStatus status = ReadToEnd(inner(), In(source.folder, sourceName), OpenMode::ReadExclusive, &identity,
-                                        &content.size, nullptr);
+            // Opened as a copy opens it, with sharing denied (a file held by
+            // another process cannot be copied), so that it fails as a copy
+            // would; not read: the backup of a file the run deletes reads none of
+            // it, and its bytes are read when the copy is read.
+            std::unique_ptr<ReadableFile> opened;
+            const IoStatus status = inner().Open(In(source.folder, sourceName), OpenMode::ReadExclusive, &opened);
             if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
             if (!status.ok()) return {CopyOutcome::Failed, status.error};
+            identity = opened->Identity();
+            content.size = opened->Size();
             content.realFolder = &from.folder->path;
             content.realName = sourceName;
             break;

@@ -222,8 +222,11 @@ TEST_F(OverlayTest, RefusesWhatTheRealFileSystemRefuses) {
     faulty.FailEvery(CallKind::Read, "a.dta", Fault::ReadError);
     EXPECT_EQ(ReadThrough(overFaults, File("b.dta")).error, EACCES);
     EXPECT_EQ(Copied(overFaults.CopyFile(File("b.dta"), In(restore, "b.dta"))), "Failed 13");
-    EXPECT_EQ(Copied(overFaults.CopyFile(File("a.dta"), In(restore, "a.dta"))), "Failed 5");
-    EXPECT_FALSE(overFaults.FileExists(In(restore, "a.dta")));
+    EXPECT_FALSE(overFaults.FileExists(In(restore, "b.dta")));
+    // A copy is predicted from opening its source: the backup of a file the run
+    // deletes reads none of it, and a read error is no more likely later than now.
+    EXPECT_EQ(Copied(overFaults.CopyFile(File("a.dta"), In(restore, "a.dta"))), "Copied 0");
+    EXPECT_EQ(ReadThrough(overFaults, In(restore, "a.dta")).error, EIO);
 }
 
 // A copy of a real file keeps no bytes: it is read from its source whenever it
