@@ -51,7 +51,7 @@ ExpectedMembers MembersOf(const MemoryFileSystem::File& file) {
 }
 
 void CheckSavedAgain(MemoryFileSystem& fs, const StringList& members) {
-    const FilePath saved = In(FolderPath{"/fuzz/saved", {}}, "members.cfg");
+    const FilePath saved = In(FolderPath{std::filesystem::path("/fuzz/saved"), {}}, "members.cfg");
     fs.DeleteFile(saved);
     fs.Put(saved.folder, saved.leaf, {'o', 'l', 'd'});
     const auto failure = FailureOf([&] { SaveCodeList(fs, saved, members); });

@@ -110,7 +110,7 @@ void CheckRoundTrip(MemoryFileSystem& fs, const DatabaseFolder& db, const FilePa
     for (auto number : *numbers) expectedTexts.push_back(NumberTextOf(number));
     Require(texts.Items() == expectedTexts, "LoadNumberList gives the \"%4.4u\" texts in file order");
 
-    const FilePath saved = In(FolderPath{"/fuzz/saved", {}}, "numbers.lst");
+    const FilePath saved = In(FolderPath{std::filesystem::path("/fuzz/saved"), {}}, "numbers.lst");
     const Bytes before{'o', 'l', 'd'};
     fs.Put(saved.folder, saved.leaf, before);
     const auto saveFailure = FailureOf([&] { SaveNumberList(fs, saved, texts); });
