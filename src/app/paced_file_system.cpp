@@ -1,74 +1,9 @@
 #include "app/paced_file_system.h"
 
+#include "platform/hooked_batches.h"
+
 namespace vardeck {
 namespace {
-
-// A batch lives no longer than the file system that started it, so it can
-// share that file system's step.
-class PacedCopyBatch : public CopyBatch {
-public:
-    PacedCopyBatch(std::unique_ptr<CopyBatch> inner, const std::function<void()>& betweenSteps)
-        : inner_(std::move(inner)), betweenSteps_(betweenSteps) {}
-
-    CopyResult Copy(const FilePath& source, const FilePath& target) override {
-        if (betweenSteps_) betweenSteps_();
-        return inner_->Copy(source, target);
-    }
-
-    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
-        if (betweenSteps_) betweenSteps_();
-        return inner_->CopyBeforeDeleting(source, target);
-    }
-
-    IoStatus Finish() override {
-        if (betweenSteps_) betweenSteps_();
-        return inner_->Finish();
-    }
-
-    std::vector<FilePath> TakeLeftOut() override { return inner_->TakeLeftOut(); }
-
-private:
-    std::unique_ptr<CopyBatch> inner_;
-    const std::function<void()>& betweenSteps_;
-};
-
-class PacedWriteBatch : public WriteBatch {
-public:
-    PacedWriteBatch(std::unique_ptr<WriteBatch> inner, const std::function<void()>& betweenSteps)
-        : inner_(std::move(inner)), betweenSteps_(betweenSteps) {}
-
-    IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data, const std::optional<FileIdentity>* expected,
-                   FileIdentity* staged) override {
-        Step();
-        return inner_->Write(file, data, expected, staged);
-    }
-
-    IoStatus Delete(const FilePath& file, const FileIdentity& expected) override {
-        Step();
-        return inner_->Delete(file, expected);
-    }
-
-    void Flush() override {
-        Step();
-        inner_->Flush();
-    }
-
-    IoStatus MakeNext() override {
-        Step();
-        return inner_->MakeNext();
-    }
-
-    void SkipNext() override { inner_->SkipNext(); }
-    bool Done() const override { return inner_->Done(); }
-
-private:
-    void Step() const {
-        if (betweenSteps_) betweenSteps_();
-    }
-
-    std::unique_ptr<WriteBatch> inner_;
-    const std::function<void()>& betweenSteps_;
-};
 
 class PacedFilesAhead : public FilesAhead {
 public:
@@ -132,19 +67,17 @@ CopyResult PacedFileSystem::CopyFile(const FilePath& source, const FilePath& tar
 
 std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBatch() {
     Step();
-    return std::make_unique<PacedCopyBatch>(ForwardingFileSystem::StartCopyBatch(), betweenSteps_);
+    return HookCopyBatch(ForwardingFileSystem::StartCopyBatch(), betweenSteps_, HookedCalls::EveryStep);
 }
 
 std::unique_ptr<CopyBatch> PacedFileSystem::StartCopyBackBatch() {
     Step();
-    return std::make_unique<PacedCopyBatch>(ForwardingFileSystem::StartCopyBackBatch(), betweenSteps_);
+    return HookCopyBatch(ForwardingFileSystem::StartCopyBackBatch(), betweenSteps_, HookedCalls::EveryStep);
 }
 
 std::unique_ptr<WriteBatch> PacedFileSystem::StartWriteBatch() {
     Step();
-    std::unique_ptr<WriteBatch> inner = ForwardingFileSystem::StartWriteBatch();
-    if (!inner) return nullptr;
-    return std::make_unique<PacedWriteBatch>(std::move(inner), betweenSteps_);
+    return HookWriteBatch(ForwardingFileSystem::StartWriteBatch(), betweenSteps_, HookedCalls::EveryStep);
 }
 
 IoStatus PacedFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {

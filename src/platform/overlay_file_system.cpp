@@ -21,20 +21,16 @@ std::string KeyOf(const FolderPath& folder) {
     return key;
 }
 
-// Reads a real file to its end, opened as `mode` asks, and counts its bytes;
-// keeps them only in `content`, when given.
-IoStatus ReadToEnd(FileSystem& fs, const FilePath& file, OpenMode mode, std::uint64_t* size,
-                   std::vector<std::uint8_t>* content) {
+// Reads a real file to its end, opened as `mode` asks.
+IoStatus ReadToEnd(FileSystem& fs, const FilePath& file, OpenMode mode, std::vector<std::uint8_t>* content) {
     std::unique_ptr<ReadableFile> opened;
     if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return status;
-    *size = 0;
     std::uint8_t buffer[1 << 16];
     for (;;) {
         std::size_t n = 0;
         if (IoStatus status = opened->Read(buffer, sizeof buffer, &n); !status.ok()) return status;
         if (n == 0) return IoStatus::Ok();
-        *size += n;
-        if (content) content->insert(content->end(), buffer, buffer + n);
+        content->insert(content->end(), buffer, buffer + n);
     }
 }
 
@@ -93,11 +89,10 @@ IoStatus OverlayFileSystem::ReadContent(const Content& content, Bytes* bytes) {
     }
     const FilePath real = In(*content.realFolder, content.realName);
     auto read = std::make_shared<std::vector<std::uint8_t>>();
-    std::uint64_t size = 0;
-    IoStatus status = ReadToEnd(inner(), real, OpenMode::ReadExclusive, &size, read.get());
+    IoStatus status = ReadToEnd(inner(), real, OpenMode::ReadExclusive, read.get());
     if (status.error == EWOULDBLOCK) {
         read->clear();
-        status = ReadToEnd(inner(), real, OpenMode::ReadWriteShared, &size, read.get());
+        status = ReadToEnd(inner(), real, OpenMode::ReadWriteShared, read.get());
     }
     if (status.ok()) *bytes = std::move(read);
     return status;

@@ -166,22 +166,18 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     Descriptor old;
     if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
 
-    // Nothing to replace: the link takes the name at once (and fails if a file took it meanwhile).
-    if (!target.exists && linkat(from->fdNumber(), source.name.c_str(), dir, target.name.c_str(), 0) == 0) {
-        struct stat linked {};
-        if (fstatat(dir, target.name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(linked.st_mode)) {
-            NoteCreated(to->key, target.name, FolderListing::Type::Regular);
-            return IoStatus::Ok();
-        }
-        unlinkat(dir, target.name.c_str(), 0);
-        return {ENOENT};
-    }
-    std::string temporary;
+    // Nothing to replace: the link takes the name at once. Otherwise, or if a
+    // file took the name meanwhile, it takes a temporary name, renamed over it.
+    bool direct = !target.exists;
+    std::string linked = target.name;
     for (int attempt = 0;; ++attempt) {
-        temporary = TemporaryName(random_());
+        if (!direct) linked = TemporaryName(random_());
         // No AT_SYMLINK_FOLLOW: a link put in the source's place is not followed.
-        if (linkat(from->fdNumber(), source.name.c_str(), dir, temporary.c_str(), 0) == 0) break;
-        if (errno == EEXIST && attempt < 100) continue;
+        if (linkat(from->fdNumber(), source.name.c_str(), dir, linked.c_str(), 0) == 0) break;
+        if (errno == EEXIST && attempt < 100) {
+            direct = false;
+            continue;
+        }
         if (errno == EPERM || errno == EXDEV || errno == EMLINK || errno == EOPNOTSUPP) {
             old = Descriptor();  // the copy takes its own lock on the target
             const CopyResult copied = CopyFile(In(existing.folder, source.name), In(link.folder, target.name));
@@ -190,12 +186,11 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
         return {errno};
     }
     // What was linked must be the regular file looked up, not what replaced it since.
-    struct stat linked {};
-    if (fstatat(dir, temporary.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(linked.st_mode))
-        error = ENOENT;
-    if (!error && renameat(dir, temporary.c_str(), dir, target.name.c_str()) != 0) error = errno;
+    struct stat st {};
+    if (fstatat(dir, linked.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) error = ENOENT;
+    if (!error && !direct && renameat(dir, linked.c_str(), dir, target.name.c_str()) != 0) error = errno;
     if (error) {
-        unlinkat(dir, temporary.c_str(), 0);
+        unlinkat(dir, linked.c_str(), 0);
         return {error};
     }
     NoteCreated(to->key, target.name, FolderListing::Type::Regular);

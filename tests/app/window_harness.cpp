@@ -1,5 +1,7 @@
 #include "window_harness.h"
 
+#include "platform/hooked_batches.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -60,59 +62,12 @@ IoStatus ObservedFileSystem::DeleteFileIfSame(const FilePath& file, const FileId
     return PosixFileSystem::DeleteFileIfSame(file, expected);
 }
 
-namespace {
-
-class ObservedCopyBatch : public CopyBatch {
-public:
-    ObservedCopyBatch(std::unique_ptr<CopyBatch> inner, const std::function<void()>& onFileAccess)
-        : inner_(std::move(inner)), onFileAccess_(onFileAccess) {}
-    CopyResult Copy(const FilePath& source, const FilePath& target) override {
-        if (onFileAccess_) onFileAccess_();
-        return inner_->Copy(source, target);
-    }
-    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
-        if (onFileAccess_) onFileAccess_();
-        return inner_->CopyBeforeDeleting(source, target);
-    }
-    IoStatus Finish() override { return inner_->Finish(); }
-    std::vector<FilePath> TakeLeftOut() override { return inner_->TakeLeftOut(); }
-
-private:
-    std::unique_ptr<CopyBatch> inner_;
-    const std::function<void()>& onFileAccess_;
-};
-
-class ObservedWriteBatch : public WriteBatch {
-public:
-    ObservedWriteBatch(std::unique_ptr<WriteBatch> inner, const std::function<void()>& onFileAccess)
-        : inner_(std::move(inner)), onFileAccess_(onFileAccess) {}
-    IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data, const std::optional<FileIdentity>* expected,
-                   FileIdentity* staged) override {
-        if (onFileAccess_) onFileAccess_();
-        return inner_->Write(file, data, expected, staged);
-    }
-    IoStatus Delete(const FilePath& file, const FileIdentity& expected) override {
-        if (onFileAccess_) onFileAccess_();
-        return inner_->Delete(file, expected);
-    }
-    void Flush() override { inner_->Flush(); }
-    IoStatus MakeNext() override { return inner_->MakeNext(); }
-    void SkipNext() override { inner_->SkipNext(); }
-    bool Done() const override { return inner_->Done(); }
-
-private:
-    std::unique_ptr<WriteBatch> inner_;
-    const std::function<void()>& onFileAccess_;
-};
-
-}  // namespace
-
 std::unique_ptr<CopyBatch> ObservedFileSystem::StartCopyBackBatch() {
-    return std::make_unique<ObservedCopyBatch>(PosixFileSystem::StartCopyBackBatch(), onFileAccess);
+    return HookCopyBatch(PosixFileSystem::StartCopyBackBatch(), onFileAccess, HookedCalls::FileAccess);
 }
 
 std::unique_ptr<WriteBatch> ObservedFileSystem::StartWriteBatch() {
-    return std::make_unique<ObservedWriteBatch>(PosixFileSystem::StartWriteBatch(), onFileAccess);
+    return HookWriteBatch(PosixFileSystem::StartWriteBatch(), onFileAccess, HookedCalls::FileAccess);
 }
 
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
