@@ -81,6 +81,10 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
     RunFootprint run;
     // A prediction is no run: the history of runs is left as it is.
     ws.recordRuns = false;
+    // Nor does it check that the folder is still what was loaded (a file's
+    // status each, tens of thousands): the run it foretells checks that for
+    // itself before any change, and stops with its own text.
+    ws.model.Sources = {};
     try {
         DeleteUnits(selection, ws, run);
     } catch (const Failure& failure) {

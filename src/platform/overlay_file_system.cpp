@@ -39,24 +39,34 @@ IoStatus ReadToEnd(FileSystem& fs, const FilePath& file, OpenMode mode, std::vec
 OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& folder) {
     auto [it, inserted] = folders_.try_emplace(KeyOf(folder));
     FolderState& state = it->second;
-    if (inserted) state.path = folder;
-    if (inserted && inner().FolderExists(folder)) {
-        state.exists = true;
-        std::vector<std::string> names;
-        state.listError = inner().List(folder, NamePattern::Glob("*"), &names).error;
-        for (const auto& name : names) state.files.Added(name, FolderListing::Type::Regular);
+    if (inserted) {
+        state.path = folder;
+        state.exists = inner().FolderExists(folder);
     }
     return state;
+}
+
+std::optional<std::string> OverlayFileSystem::RealName(const FolderState& folder, const std::string& leaf) {
+    NamePattern sameName;
+    sameName.Literal(leaf);
+    std::vector<std::string> names;
+    // A folder that cannot be listed leaves every name to the real file system.
+    if (!inner().List(folder.path, sameName, &names).ok()) return std::nullopt;
+    std::optional<std::string> first;
+    for (std::string& name : names) {
+        if (folder.deletedReal.contains(name)) continue;
+        if (name == leaf) return std::move(name);
+        if (!first) first = std::move(name);
+    }
+    return first;
 }
 
 OverlayFileSystem::Resolved OverlayFileSystem::Resolve(const FilePath& file) {
     FolderState& state = StateOf(file.folder);
     if (!state.exists) return {Resolved::NoFolder, {}, &state};
-    std::optional<std::string> name;
-    if (state.files.TypeOf(file.leaf))
-        name = file.leaf;
-    else
-        name = state.files.FindIgnoringCase(file.leaf);
+    if (state.written.contains(file.leaf)) return {Resolved::Written, file.leaf, &state};
+    std::optional<std::string> name = RealName(state, file.leaf);
+    if (!name) name = state.created.FindIgnoringCase(file.leaf);
     if (!name) {
         if (state.deletedFolded.contains(FoldCase(file.leaf))) return {Resolved::Deleted, {}, &state};
         // Not an ordinary file of the folder (hidden, a folder, a link, or
@@ -72,8 +82,10 @@ int OverlayFileSystem::LockedByOthers(const FilePath& realFile) {
     return status.error == EWOULDBLOCK ? EWOULDBLOCK : 0;
 }
 
-void OverlayFileSystem::Store(FolderState& folder, const std::string& name, Content content) {
-    folder.files.Added(name, FolderListing::Type::Regular);
+void OverlayFileSystem::Store(const Resolved& target, const std::string& name, Content content) {
+    FolderState& folder = *target.folder;
+    if (target.kind == Resolved::Unknown || target.kind == Resolved::Deleted)
+        folder.created.Added(name, FolderListing::Type::Regular);
     folder.written[name] = std::move(content);
 }
 
@@ -167,7 +179,7 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
     Content content;
     content.bytes = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
     content.size = data.size();
-    Store(*target.folder, name, std::move(content));
+    Store(target, name, std::move(content));
     changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display(), {}});
     return IoStatus::Ok();
 }
@@ -215,7 +227,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     // A copy under the source's own name bears the letter case the source bears.
     const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
     const std::string name = to.kind == Resolved::Deleted || to.kind == Resolved::Unknown ? asked : to.name;
-    Store(*to.folder, name, std::move(content));
+    Store(to, name, std::move(content));
     changes_.push_back(
         {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display()});
     CopyResult result{CopyOutcome::Copied, 0};
@@ -266,8 +278,9 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
         case Resolved::NoFolder: return {ENOENT};
     }
     FolderState& state = *resolved.folder;
-    state.files.Removed(resolved.name);
+    state.created.Removed(resolved.name);
     state.written.erase(resolved.name);
+    state.deletedReal.insert(resolved.name);
     state.deletedFolded.insert(FoldCase(resolved.name));
     changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}});
     return IoStatus::Ok();
@@ -294,9 +307,14 @@ IoStatus OverlayFileSystem::List(const FolderPath& folder, const NamePattern& pa
     names->clear();
     FolderState& state = StateOf(folder);
     if (!state.exists) return IoStatus::Ok();
-    if (state.listError != 0) return {state.listError};
-    // Every entry is known to be a regular file: no folder descriptor is needed to tell.
-    *names = state.files.Matching(pattern, -1);
+    // The real files in their order, then the ones the dry run created in theirs.
+    if (IoStatus status = inner().List(folder, pattern, names); !status.ok()) {
+        names->clear();
+        return status;
+    }
+    std::erase_if(*names, [&](const std::string& name) { return state.deletedReal.contains(name); });
+    // Every created entry is known to be a regular file: no folder descriptor is needed to tell.
+    for (std::string& name : state.created.Matching(pattern, -1)) names->push_back(std::move(name));
     return IoStatus::Ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -76,15 +77,17 @@ private:
         std::uint64_t size = 0;
     };
 
-    // What the dry run knows of one folder: its ordinary files in listing
-    // order (the real ones, then those it created), the content it gave to
-    // files, and the folded names of the files it deleted.
+    // What the dry run knows of one folder: whether it is there, the files it
+    // created (in the order it created them), the content it gave to files
+    // (created or real), and the real files it deleted. The real folder's
+    // names are asked of the real file system when needed, which keeps its
+    // own listing: a folder of tens of thousands of files is not held twice.
     struct FolderState {
         FolderPath path;  // as first asked for
         bool exists = false;
-        int listError = 0;  // the real folder is there but cannot be read
-        FolderListing files;
+        FolderListing created;
         std::unordered_map<std::string, Content> written;
+        std::unordered_set<std::string> deletedReal;  // actual names
         std::unordered_set<std::string> deletedFolded;
     };
 
@@ -96,10 +99,14 @@ private:
     };
 
     FolderState& StateOf(const FolderPath& folder);
+    // The real ordinary file the name leads to, not deleted by the dry run:
+    // the exact name first, then the first of another letter case in listing order.
+    std::optional<std::string> RealName(const FolderState& folder, const std::string& leaf);
     Resolved Resolve(const FilePath& file);
     // EWOULDBLOCK when another process holds the real file, else 0.
     int LockedByOthers(const FilePath& realFile);
-    void Store(FolderState& folder, const std::string& name, Content content);
+    // `target` is what the name led to before: a file new to the folder goes to the end of its listings.
+    void Store(const Resolved& target, const std::string& name, Content content);
     IoStatus ReadContent(const Content& content, Bytes* bytes);
 
     std::unordered_map<std::string, FolderState> folders_;

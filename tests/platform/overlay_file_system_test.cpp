@@ -102,6 +102,11 @@ TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
               "3 restore \n"
               "1 restore/a.dta a.dta\n"
               "0 new.dta \n");
+    // A real file deleted and written again is new to the folder: it comes last, in the case it was written in.
+    ASSERT_TRUE(overlay.WriteFile(File("det00012.dta"), AsBytes("again")).ok());
+    expected.push_back("det00012.dta");
+    EXPECT_EQ(test::Listed(overlay, Data(), NamePattern::Glob("*")), expected);
+    EXPECT_EQ(Opened(overlay, File("DET00012.DTA")), "again");
     EXPECT_EQ(test::Snapshot(scratch.root()), disk);
     EXPECT_FALSE(fs::exists(scratch.data() / "restore"));
 }
