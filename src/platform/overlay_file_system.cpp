@@ -41,7 +41,7 @@ OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& fol
     FolderState& state = it->second;
     if (inserted) {
         state.path = folder;
-        state.exists = inner().FolderExists(folder);
+        state.exists = state.real = inner().FolderExists(folder);
     }
     return state;
 }
@@ -65,10 +65,10 @@ OverlayFileSystem::Resolved OverlayFileSystem::Resolve(const FilePath& file) {
     FolderState& state = StateOf(file.folder);
     if (!state.exists) return {Resolved::NoFolder, {}, &state};
     if (state.written.contains(file.leaf)) return {Resolved::Written, file.leaf, &state};
-    std::optional<std::string> name = RealName(state, file.leaf);
+    std::optional<std::string> name = state.real ? RealName(state, file.leaf) : std::nullopt;
     if (!name) name = state.created.FindIgnoringCase(file.leaf);
     if (!name) {
-        if (state.deletedFolded.contains(FoldCase(file.leaf))) return {Resolved::Deleted, {}, &state};
+        if (!state.real || state.deletedFolded.contains(FoldCase(file.leaf))) return {Resolved::Absent, {}, &state};
         // Not an ordinary file of the folder (hidden, a folder, a link, or
         // nothing at all): the real file system answers for it.
         return {Resolved::Unknown, file.leaf, &state};
@@ -84,7 +84,7 @@ int OverlayFileSystem::LockedByOthers(const FilePath& realFile) {
 
 void OverlayFileSystem::Store(const Resolved& target, const std::string& name, Content content) {
     FolderState& folder = *target.folder;
-    if (target.kind == Resolved::Unknown || target.kind == Resolved::Deleted)
+    if (target.kind == Resolved::Unknown || target.kind == Resolved::Absent)
         folder.created.Added(name, FolderListing::Type::Regular);
     folder.written[name] = std::move(content);
 }
@@ -123,7 +123,7 @@ IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::uniqu
         }
         case Resolved::Real: return inner().Open(In(file.folder, resolved.name), mode, opened);
         case Resolved::Unknown: return inner().Open(file, mode, opened);
-        case Resolved::Deleted:
+        case Resolved::Absent:
         case Resolved::NoFolder: return {ENOENT};
     }
     return {ENOENT};
@@ -141,7 +141,7 @@ IoStatus OverlayFileSystem::LookForFile(const FilePath& file, bool* exists) {
         case Resolved::Written: *exists = true; return IoStatus::Ok();
         case Resolved::Real: return inner().LookForFile(In(file.folder, resolved.name), exists);
         case Resolved::Unknown: return inner().LookForFile(file, exists);
-        case Resolved::Deleted:
+        case Resolved::Absent:
         case Resolved::NoFolder: return IoStatus::Ok();
     }
     return IoStatus::Ok();
@@ -157,7 +157,7 @@ IoStatus OverlayFileSystem::Identify(const FilePath& file, std::optional<FileIde
             return IoStatus::Ok();
         case Resolved::Real: return inner().Identify(In(file.folder, resolved.name), identity);
         case Resolved::Unknown: return inner().Identify(file, identity);
-        case Resolved::Deleted:
+        case Resolved::Absent:
         case Resolved::NoFolder: return IoStatus::Ok();
     }
     return IoStatus::Ok();
@@ -175,7 +175,7 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
     if (target.kind == Resolved::Real)
         if (int error = LockedByOthers(In(file.folder, target.name))) return {error};
     if (target.kind == Resolved::Unknown && inner().FolderExists(file.folder.Sub(file.leaf))) return {EISDIR};
-    const std::string name = target.kind == Resolved::Deleted ? file.leaf : target.name;
+    const std::string name = target.kind == Resolved::Absent ? file.leaf : target.name;
     Content content;
     content.bytes = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
     content.size = data.size();
@@ -196,7 +196,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
             sourceName = from.name;
             identity.size = content.size;
             break;
-        case Resolved::Deleted:
+        case Resolved::Absent:
         case Resolved::NoFolder: return {CopyOutcome::SourceMissing, ENOENT};
         case Resolved::Real:
         case Resolved::Unknown: {
@@ -209,6 +209,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
             const IoStatus status = inner().Open(In(source.folder, sourceName), OpenMode::ReadExclusive, &opened);
             if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
             if (!status.ok()) return {CopyOutcome::Failed, status.error};
+            from.folder->openedForCopy.insert(sourceName);
             identity = opened->Identity();
             content.size = opened->Size();
             content.realFolder = &from.folder->path;
@@ -226,7 +227,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
         return {CopyOutcome::Failed, EISDIR};
     // A copy under the source's own name bears the letter case the source bears.
     const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
-    const std::string name = to.kind == Resolved::Deleted || to.kind == Resolved::Unknown ? asked : to.name;
+    const std::string name = to.kind == Resolved::Absent || to.kind == Resolved::Unknown ? asked : to.name;
     Store(to, name, std::move(content));
     changes_.push_back(
         {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display()});
@@ -267,6 +268,7 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
         case Resolved::Unknown: {
             const FilePath real = In(file.folder, resolved.name);
             if (resolved.kind == Resolved::Unknown && !inner().FileExists(real)) return {ENOENT};
+            if (resolved.folder->openedForCopy.contains(resolved.name)) break;
             // The real deletion passes over a file it cannot open for any
             // reason but missing read permission.
             std::unique_ptr<ReadableFile> opened;
@@ -274,7 +276,7 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
             if (!status.ok() && status.error != EACCES) return status;
             break;
         }
-        case Resolved::Deleted:
+        case Resolved::Absent:
         case Resolved::NoFolder: return {ENOENT};
     }
     FolderState& state = *resolved.folder;
@@ -308,7 +310,7 @@ IoStatus OverlayFileSystem::List(const FolderPath& folder, const NamePattern& pa
     FolderState& state = StateOf(folder);
     if (!state.exists) return IoStatus::Ok();
     // The real files in their order, then the ones the dry run created in theirs.
-    if (IoStatus status = inner().List(folder, pattern, names); !status.ok()) {
+    if (IoStatus status = state.real ? inner().List(folder, pattern, names) : IoStatus::Ok(); !status.ok()) {
         names->clear();
         return status;
     }

@@ -85,15 +85,20 @@ private:
     struct FolderState {
         FolderPath path;  // as first asked for
         bool exists = false;
+        bool real = false;  // the real folder is there: the dry run did not make it
         FolderListing created;
         std::unordered_map<std::string, Content> written;
         std::unordered_set<std::string> deletedReal;  // actual names
         std::unordered_set<std::string> deletedFolded;
+        // Real files a copy opened as a deletion opens them: their deletion
+        // is not refused, and predicting it needs no second opening.
+        std::unordered_set<std::string> openedForCopy;
     };
 
     // Where a name leads.
     struct Resolved {
-        enum Kind { Written, Real, Deleted, Unknown, NoFolder } kind;
+        // Absent: no file, the dry run having deleted it or made its folder.
+        enum Kind { Written, Real, Absent, Unknown, NoFolder } kind;
         std::string name;  // the actual name (Written, Real)
         FolderState* folder = nullptr;
     };

@@ -105,6 +105,11 @@ private:
     // Opens folder/leaf, falling back to an entry of another letter case.
     // Returns the descriptor or -errno; a link or a folder counts as missing.
     int OpenResolved(Folder& folder, const std::string& leaf, int flags, std::string* actualName);
+    // The common link, in two calls: where the target folder's listing is
+    // read and holds no such name, the link takes the name at once. Nullopt
+    // where it cannot (a name there after all, the source in another case,
+    // another file system): LinkFile goes the whole way.
+    std::optional<IoStatus> LinkToNewName(Folder& from, const std::string& existing, Folder& to, const std::string& leaf);
     int CreateTemporary(Folder& folder, std::string* temporaryName);
     // A second name, hidden and temporary, for the open file fd; 0 or an errno.
     int LinkTemporary(Folder& folder, int fd, std::string* temporaryName);
