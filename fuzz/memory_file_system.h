@@ -65,9 +65,6 @@ public:
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override {
         return DeleteFileIfSameByLooking(file, expected);
     }
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override {
-        return DeletesOneByOne(files);
-    }
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;

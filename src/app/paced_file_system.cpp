@@ -95,11 +95,6 @@ IoStatus PacedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdent
     return ForwardingFileSystem::DeleteFileIfSame(file, expected);
 }
 
-std::vector<IoStatus> PacedFileSystem::DeleteFilesIfSame(std::span<const ExpectedFile> files) {
-    Step();
-    return ForwardingFileSystem::DeleteFilesIfSame(files);
-}
-
 IoStatus PacedFileSystem::CreateFolder(const FolderPath& folder) {
     Step();
     return ForwardingFileSystem::CreateFolder(folder);

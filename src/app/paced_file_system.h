@@ -31,7 +31,6 @@ public:
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;

@@ -384,10 +384,6 @@ IoStatus FaultFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdent
     return inner().DeleteFileIfSame(file, expected);
 }
 
-std::vector<IoStatus> FaultFileSystem::DeleteFilesIfSame(std::span<const ExpectedFile> files) {
-    return DeletesOneByOne(files);
-}
-
 IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {
     if (auto fault = Enter(CallKind::CreateFolder, folder.Display())) return {ErrorOf(*fault)};
     return inner().CreateFolder(folder);

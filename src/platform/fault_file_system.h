@@ -127,8 +127,6 @@ public:
     IoStatus DeleteFile(const FilePath& file) override;
     // Recorded and faulted as a DeleteFile.
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
-    // One by one, each recorded and faulted as a DeleteFile.
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     // A ListFails fault makes the folder unreadable (EACCES).
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;

@@ -69,11 +69,4 @@ std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::span<const FilePath> 
     return std::make_unique<OpenedWhenAsked>(*this, files, mode);
 }
 
-std::vector<IoStatus> FileSystem::DeletesOneByOne(std::span<const ExpectedFile> files) {
-    std::vector<IoStatus> outcomes;
-    outcomes.reserve(files.size());
-    for (const ExpectedFile& file : files) outcomes.push_back(DeleteFileIfSame(file.file, file.identity));
-    return outcomes;
-}
-
 }  // namespace vardeck

@@ -155,12 +155,6 @@ public:
     virtual IoStatus Next(std::unique_ptr<ReadableFile>* opened) = 0;
 };
 
-// A file to delete and the identity it must still have (see DeleteFileIfSame).
-struct ExpectedFile {
-    FilePath file;
-    FileIdentity identity;
-};
-
 // Every file and folder operation of the program goes through this interface,
 // so that tests can make any single call fail. Names are resolved without
 // regard to letter case inside each folder; an unsafe leaf names no file.
@@ -245,11 +239,6 @@ public:
     // another file stands there; another errno when it could not be deleted.
     virtual IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) = 0;
 
-    // Deletes each file as DeleteFileIfSame does, several at a time where the
-    // file system can; the outcomes come back in the order of the list. The
-    // deletions themselves may happen in any order.
-    virtual std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) = 0;
-
     // Creates the folder; succeeds also when it exists already as a folder.
     virtual IoStatus CreateFolder(const FolderPath& folder) = 0;
 
@@ -298,8 +287,6 @@ protected:
     // Each file opened through Open when it is asked for, so that every call
     // is made at the point it would be made without opening ahead.
     std::unique_ptr<FilesAhead> OpensOneByOne(std::span<const FilePath> files, OpenMode mode);
-    // Each through DeleteFileIfSame, in the order of the list.
-    std::vector<IoStatus> DeletesOneByOne(std::span<const ExpectedFile> files);
 };
 
 }  // namespace vardeck

@@ -31,6 +31,21 @@ FolderListing::Type TypeFromStat(int folderFd, const std::string& name) {
     return FolderListing::Type::Other;
 }
 
+// Orders two texts as their folded forms compare, without making them.
+int CompareFolded(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(FoldAscii(a[i]));
+        const auto y = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsWithFolded(std::string_view name, std::string_view foldedPrefix) {
+    return name.size() >= foldedPrefix.size() && CompareFolded(name.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
+}
+
 }  // namespace
 
 std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
@@ -47,9 +62,9 @@ std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
         errno = 0;
         dirent* entry = readdir(dir);
         if (!entry) break;
-        std::string name = entry->d_name;
+        const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        listing.Append(name, TypeFromDirent(entry->d_type));
+        listing.entries_.push_back({std::string(name), TypeFromDirent(entry->d_type)});
     }
     // A listing cut short would make files look missing; treat it as unreadable.
     const int readError = errno;
@@ -58,32 +73,76 @@ std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
         *error = readError;
         return std::nullopt;
     }
+    listing.unsorted_.resize(listing.entries_.size());
+    for (std::uint32_t i = 0; i < listing.unsorted_.size(); ++i) listing.unsorted_[i] = i;
+    listing.SortIndex();
     return listing;
 }
 
+bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
+    const int order = CompareFolded(entries_[a].name, entries_[b].name);
+    return order != 0 ? order < 0 : a < b;
+}
+
+void FolderListing::SortIndex() {
+    std::sort(unsorted_.begin(), unsorted_.end(), [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    std::vector<std::uint32_t> merged;
+    merged.reserve(sorted_.size() + unsorted_.size());
+    std::merge(sorted_.begin(), sorted_.end(), unsorted_.begin(), unsorted_.end(), std::back_inserter(merged),
+               [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    // Removed entries leave the index here.
+    std::erase_if(merged, [this](std::uint32_t i) { return entries_[i].removed; });
+    sorted_ = std::move(merged);
+    unsorted_.clear();
+}
+
+template <typename Visit>
+void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit visit) const {
+    auto matches = [&](const std::string& name) {
+        return whole ? CompareFolded(name, folded) == 0 : StartsWithFolded(name, folded);
+    };
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), folded, [this](std::uint32_t i, std::string_view text) {
+        return CompareFolded(entries_[i].name, text) < 0;
+    });
+    for (; it != sorted_.end() && matches(entries_[*it].name); ++it)
+        if (!entries_[*it].removed && !visit(*it)) return;
+    for (std::uint32_t i : unsorted_)
+        if (!entries_[i].removed && matches(entries_[i].name) && !visit(i)) return;
+}
+
+std::vector<std::uint32_t> FolderListing::WithFoldedPrefix(std::string_view foldedPrefix) const {
+    std::vector<std::uint32_t> found;
+    ForEachFolded(foldedPrefix, false, [&](std::uint32_t i) {
+        found.push_back(i);
+        return true;
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::optional<std::uint32_t> FolderListing::Exact(const std::string& name) const {
+    std::optional<std::uint32_t> found;
+    ForEachFolded(FoldCase(name), true, [&](std::uint32_t i) {
+        if (entries_[i].name == name) found = i;
+        return !found;
+    });
+    return found;
+}
+
 std::optional<std::string> FolderListing::FindIgnoringCase(const std::string& name) const {
-    auto [first, last] = byFoldedName_.equal_range(FoldCase(name));
-    std::optional<std::size_t> best;
-    for (auto it = first; it != last; ++it)
-        if (!best || it->second < *best) best = it->second;
-    if (!best) return std::nullopt;
-    return entries_[*best].name;
+    std::optional<std::uint32_t> first;
+    ForEachFolded(FoldCase(name), true, [&](std::uint32_t i) {
+        if (!first || i < *first) first = i;
+        return true;
+    });
+    if (!first) return std::nullopt;
+    return entries_[*first].name;
 }
 
 std::optional<FolderListing::Type> FolderListing::TypeOf(const std::string& exactName) const {
-    auto [first, last] = byFoldedName_.equal_range(FoldCase(exactName));
-    for (auto it = first; it != last; ++it)
-        if (entries_[it->second].name == exactName) return entries_[it->second].type;
-    return std::nullopt;
-}
-
-std::vector<std::size_t> FolderListing::WithFoldedPrefix(const std::string& foldedPrefix) const {
-    std::vector<std::size_t> indexes;
-    for (auto it = byFoldedName_.lower_bound(foldedPrefix);
-         it != byFoldedName_.end() && it->first.compare(0, foldedPrefix.size(), foldedPrefix) == 0; ++it)
-        indexes.push_back(it->second);
-    std::sort(indexes.begin(), indexes.end());
-    return indexes;
+    const auto found = Exact(exactName);
+    if (!found) return std::nullopt;
+    return entries_[*found].type;
 }
 
 bool FolderListing::IsRegular(Entry& entry, int folderFd) {
@@ -94,7 +153,7 @@ bool FolderListing::IsRegular(Entry& entry, int folderFd) {
 std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, int folderFd) {
     if (pattern.MatchesNothing()) return {};
     std::vector<std::string> names;
-    for (std::size_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
+    for (std::uint32_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
         Entry& entry = entries_[index];
         if (entry.name.front() == '.' || !pattern.Matches(entry.name)) continue;
         if (IsRegular(entry, folderFd)) names.push_back(entry.name);
@@ -104,37 +163,26 @@ std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, int
 
 std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix, int folderFd) {
     std::vector<std::string> names;
-    for (std::size_t index : WithFoldedPrefix(FoldCase(prefix))) {
+    for (std::uint32_t index : WithFoldedPrefix(FoldCase(prefix))) {
         Entry& entry = entries_[index];
         if (entry.name.starts_with(prefix) && IsRegular(entry, folderFd)) names.push_back(entry.name);
     }
     return names;
 }
 
-void FolderListing::Append(const std::string& name, Type type) {
-    entries_.push_back({name, type});
-    byFoldedName_.emplace(FoldCase(name), entries_.size() - 1);
-}
-
 void FolderListing::Added(const std::string& name, Type type) {
-    auto [first, last] = byFoldedName_.equal_range(FoldCase(name));
-    for (auto it = first; it != last; ++it) {
-        if (entries_[it->second].name == name) {
-            entries_[it->second].type = type;
-            return;
-        }
+    if (const auto found = Exact(name)) {
+        entries_[*found].type = type;
+        return;
     }
-    Append(name, type);
+    entries_.push_back({name, type});
+    unsorted_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
+    // Merged once the unsorted ones cost as much to search as the index.
+    if (unsorted_.size() >= kFewUnsorted && unsorted_.size() * unsorted_.size() >= sorted_.size()) SortIndex();
 }
 
 void FolderListing::Removed(const std::string& exactName) {
-    auto [first, last] = byFoldedName_.equal_range(FoldCase(exactName));
-    for (auto it = first; it != last; ++it) {
-        if (entries_[it->second].name == exactName) {
-            byFoldedName_.erase(it);
-            return;
-        }
-    }
+    if (const auto found = Exact(exactName)) entries_[*found].removed = true;
 }
 
 }  // namespace vardeck

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/name_pattern.h"
@@ -44,15 +45,30 @@ private:
     struct Entry {
         std::string name;
         Type type;
+        bool removed = false;
     };
 
-    void Append(const std::string& name, Type type);
+    // Entry a is before entry b in the index: by folded name, then by place.
+    bool Before(std::uint32_t a, std::uint32_t b) const;
+    // Sorts the entries not yet in the index into it, leaving removed ones out.
+    void SortIndex();
+    // Calls visit(index) for each entry whose folded name is the folded text
+    // (whole) or begins with it, in no particular order, until visit returns false.
+    template <typename Visit>
+    void ForEachFolded(std::string_view folded, bool whole, Visit visit) const;
     // Indexes of the entries whose folded names begin with the folded prefix, in listing order.
-    std::vector<std::size_t> WithFoldedPrefix(const std::string& foldedPrefix) const;
+    std::vector<std::uint32_t> WithFoldedPrefix(std::string_view foldedPrefix) const;
+    std::optional<std::uint32_t> Exact(const std::string& name) const;
     bool IsRegular(Entry& entry, int folderFd);
 
-    std::vector<Entry> entries_;  // removed entries stay here, unindexed
-    std::multimap<std::string, std::size_t> byFoldedName_;
+    // A folder holds tens of thousands of names: the index is the entries'
+    // places sorted by folded name (four bytes each, no copy of a name).
+    // Entries added since it was sorted are searched one by one until they
+    // are as many as the square root of the index, then sorted into it.
+    static constexpr std::size_t kFewUnsorted = 16;
+    std::vector<Entry> entries_;  // removed ones stay here, marked
+    std::vector<std::uint32_t> sorted_;
+    std::vector<std::uint32_t> unsorted_;
 };
 
 }  // namespace vardeck

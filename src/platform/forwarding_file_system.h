@@ -50,9 +50,6 @@ public:
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override {
         return inner_.DeleteFileIfSame(file, expected);
     }
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override {
-        return inner_.DeleteFilesIfSame(files);
-    }
     IoStatus CreateFolder(const FolderPath& folder) override { return inner_.CreateFolder(folder); }
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override {
         return inner_.List(folder, pattern, names);

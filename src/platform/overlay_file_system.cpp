@@ -255,10 +255,6 @@ IoStatus OverlayFileSystem::DeleteFileIfSame(const FilePath& file, const FileIde
     return DeleteFileIfSameByLooking(file, expected);
 }
 
-std::vector<IoStatus> OverlayFileSystem::DeleteFilesIfSame(std::span<const ExpectedFile> files) {
-    return DeletesOneByOne(files);
-}
-
 IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
     if (IsUnsafeComponent(file.leaf)) return {ENOENT};
     Resolved resolved = Resolve(file);

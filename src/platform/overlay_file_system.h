@@ -54,7 +54,6 @@ public:
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     // Nothing is written, so there is nothing to make durable.

@@ -47,8 +47,6 @@ public:
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
-    // Several deletions in flight at once (see posix_deletions.cpp).
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;

@@ -58,10 +58,6 @@ public:
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
-    // Each staged in turn, as DeleteFileIfSame stages it.
-    std::vector<IoStatus> DeleteFilesIfSame(std::span<const ExpectedFile> files) override {
-        return DeletesOneByOne(files);
-    }
     // The inner listing without the files staged as deleted, followed by those
     // a staged write creates.
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;

@@ -1,5 +1,5 @@
-// PosixFileSystem's files opened ahead and deletions of a list: each file
-// meets what it meets when the list is done one file at a time.
+// PosixFileSystem's files opened ahead: each file meets what it meets when
+// the list is opened one file at a time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -97,30 +97,6 @@ TEST_F(PosixLists, FilesOpenedAheadAreWhatOpenGivesInTurn) {
         EXPECT_EQ(inTurn[5].error, mode == OpenMode::ReadExclusive ? EWOULDBLOCK : 0);
         EXPECT_EQ(inTurn[1].content, "bravo, in upper case") << "the other letter case is found";
     }
-}
-
-// Each file of the list meets what DeleteFileIfSame would give it in turn.
-TEST_F(PosixLists, DeletionsOfAListAreWhatDeletingInTurnGives) {
-    const HeldLock held(Disk("held.dta"));
-    const auto identityOf = [&](const char* leaf) {
-        std::optional<FileIdentity> identity;
-        posix.Identify(File(leaf), &identity);
-        return identity.value_or(FileIdentity{});
-    };
-    WriteText(Disk("other.dta"), "another");
-    const std::vector<ExpectedFile> list = {
-        {File("a.dta"), identityOf("a.dta")},         {File("b.dta"), identityOf("B.DTA")},
-        {File("missing.dta"), identityOf("a.dta")},   {File("held.dta"), identityOf("held.dta")},
-        {File("long.dta"), identityOf("other.dta")},  {File("A.DTA"), identityOf("a.dta")},
-        {File("link.dta"), identityOf("a.dta")},      {File("empty.dta"), identityOf("empty.dta")},
-    };
-    const std::vector<IoStatus> outcomes = posix.DeleteFilesIfSame(list);
-    std::vector<int> errors;
-    for (const IoStatus& outcome : outcomes) errors.push_back(outcome.error);
-    // a.dta is deleted once; B.DTA under its other case; long.dta is another file than expected.
-    EXPECT_EQ(errors, (std::vector<int>{0, 0, ENOENT, EWOULDBLOCK, ESTALE, ENOENT, ENOENT, 0}));
-    EXPECT_EQ(test::EntriesOf(scratch.data()),
-              (std::vector<std::string>{"changes.dta", "folder.dta", "held.dta", "link.dta", "long.dta", "other.dta"}));
 }
 
 }  // namespace
