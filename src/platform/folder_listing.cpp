@@ -94,6 +94,7 @@ void FolderListing::SortIndex() {
     std::erase_if(merged, [this](std::uint32_t i) { return entries_[i].removed; });
     sorted_ = std::move(merged);
     unsorted_.clear();
+    unsortedByFolded_.clear();
 }
 
 template <typename Visit>
@@ -106,6 +107,12 @@ void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit vis
     });
     for (; it != sorted_.end() && matches(entries_[*it].name); ++it)
         if (!entries_[*it].removed && !visit(*it)) return;
+    if (whole) {
+        auto [first, last] = unsortedByFolded_.equal_range(std::string(folded));
+        for (auto found = first; found != last; ++found)
+            if (!entries_[found->second].removed && !visit(found->second)) return;
+        return;
+    }
     for (std::uint32_t i : unsorted_)
         if (!entries_[i].removed && matches(entries_[i].name) && !visit(i)) return;
 }
@@ -177,6 +184,7 @@ void FolderListing::Added(const std::string& name, Type type) {
     }
     entries_.push_back({name, type});
     unsorted_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
+    unsortedByFolded_.emplace(FoldCase(name), unsorted_.back());
     // Merged once the unsorted ones cost as much to search as the index.
     if (unsorted_.size() >= kFewUnsorted && unsorted_.size() * unsorted_.size() >= sorted_.size()) SortIndex();
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/name_pattern.h"
@@ -63,12 +64,15 @@ private:
 
     // A folder holds tens of thousands of names: the index is the entries'
     // places sorted by folded name (four bytes each, no copy of a name).
-    // Entries added since it was sorted are searched one by one until they
-    // are as many as the square root of the index, then sorted into it.
+    // Entries added since it was sorted are found by their folded names in a
+    // table of their own until they are as many as the square root of the
+    // index, then sorted into it: a folder the run fills (the backup's) is
+    // sorted a few hundred times, not once per name.
     static constexpr std::size_t kFewUnsorted = 16;
     std::vector<Entry> entries_;  // removed ones stay here, marked
     std::vector<std::uint32_t> sorted_;
-    std::vector<std::uint32_t> unsorted_;
+    std::vector<std::uint32_t> unsorted_;  // in listing order
+    std::unordered_multimap<std::string, std::uint32_t> unsortedByFolded_;
 };
 
 }  // namespace vardeck

@@ -49,17 +49,22 @@ IoStatus StagingFileSystem::Identify(const FilePath& file, std::optional<FileIde
 IoStatus StagingFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                                             const std::optional<FileIdentity>& expected, FileIdentity* written) {
     if (IoStatus status = batch_->Write(file, data, &expected, written); !status.ok()) return status;
-    staged_[KeyOf(file)] =
-        Staged{file, std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end()), *written};
+    Stage({file, std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end()), *written});
     changes_.push_back({file, false});
     return IoStatus::Ok();
 }
 
 IoStatus StagingFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
     if (IoStatus status = batch_->Delete(file, expected); !status.ok()) return status;
-    staged_[KeyOf(file)] = Staged{file, nullptr, {}};
+    Stage({file, nullptr, {}});
     changes_.push_back({file, true});
     return IoStatus::Ok();
+}
+
+void StagingFileSystem::Stage(Staged staged) {
+    const std::string folderKey = KeyOf(staged.file.folder);
+    auto [it, inserted] = staged_.insert_or_assign(KeyOf(staged.file), std::move(staged));
+    if (inserted) stagedIn_[folderKey].push_back(&it->second);
 }
 
 IoStatus StagingFileSystem::CommitBefore(const FilePath& file) {
@@ -98,16 +103,17 @@ IoStatus StagingFileSystem::List(const FolderPath& folder, const NamePattern& pa
                                  std::vector<std::string>* names) {
     const IoStatus listed = inner().List(folder, pattern, names);
     if (!listed.ok() || staged_.empty()) return listed;
-    const std::string folderKey = KeyOf(folder) + "/";
+    const std::string folderKey = KeyOf(folder);
+    const auto stagedHere = stagedIn_.find(folderKey);
+    if (stagedHere == stagedIn_.end()) return listed;
     std::erase_if(*names, [&](const std::string& name) {
-        auto found = staged_.find(folderKey + FoldCase(name));
+        auto found = staged_.find(folderKey + "/" + FoldCase(name));
         return found != staged_.end() && !found->second.content;
     });
     // In the order they were first staged, which keeps the listing the same from one run to the next.
-    for (const Change& change : changes_) {
-        const Staged& staged = staged_.at(KeyOf(change.file));
-        const FilePath& file = staged.file;
-        if (!staged.content || KeyOf(file.folder) + "/" != folderKey) continue;
+    for (const Staged* staged : stagedHere->second) {
+        const FilePath& file = staged->file;
+        if (!staged->content) continue;
         if (file.leaf.starts_with(".") || !pattern.Matches(file.leaf)) continue;
         // A name the inner listing has already is a file rewritten, not one created.
         const bool listedAlready = std::any_of(names->begin(), names->end(), [&](const std::string& name) {
@@ -132,6 +138,7 @@ std::optional<StagingFileSystem::Unmade> StagingFileSystem::Commit() {
         unmade = Unmade{change.file, change.deletion, made.error};
     }
     changes_.clear();
+    stagedIn_.clear();
     staged_.clear();
     return unmade;
 }

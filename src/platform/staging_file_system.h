@@ -80,11 +80,15 @@ private:
     static std::string KeyOf(const FilePath& file);
     static std::string KeyOf(const FolderPath& folder);
     const Staged* Find(const FilePath& file) const;
+    void Stage(Staged staged);
     // Commits the staged changes when the name has any; the errno of a commit that stopped.
     IoStatus CommitBefore(const FilePath& file);
 
     std::unique_ptr<WriteBatch> batch_;
     std::unordered_map<std::string, Staged> staged_;
+    // Each folder's staged names in the order first staged: a listing looks
+    // at its own folder's, not at every change staged.
+    std::unordered_map<std::string, std::vector<const Staged*>> stagedIn_;
     std::vector<Change> changes_;
     std::optional<Unmade> unmade_;
 };
