@@ -72,8 +72,8 @@ struct CopyResult {
     FileIdentity identity;
     std::string actualName;
     // The copy is a second name of the source (CopyBatch::CopyBeforeDeleting):
-    // its naming by Finish, and any later link or rename of either name,
-    // changes the status time of both; identify it again after those.
+    // its naming, and any later link or rename of either name, changes the
+    // status time of both; identify it again after those.
     bool secondName = false;
 };
 
@@ -91,9 +91,10 @@ public:
     virtual CopyResult Copy(const FilePath& source, const FilePath& target) = 0;
 
     // The same for a file the caller deletes once the batch is finished: the
-    // copy may then be a second name of the very file, which writes no data.
-    // Until the original is deleted, a change made to it in place shows in
-    // the copy too; the caller's identity check before deleting meets it.
+    // copy may then be a second name of the very file, which writes no data
+    // and, where no file bears its name, takes that name at once. Until the
+    // original is deleted, a change made to it in place shows in the copy
+    // too; the caller's identity check before deleting meets it.
     virtual CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) {
         return Copy(source, target);
     }

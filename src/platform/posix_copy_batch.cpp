@@ -74,14 +74,17 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
         if (int error = posix::GuardTarget(dir, existing.name, existing.st, existing.exists, &old))
             return {CopyOutcome::Failed, error};
 
+    // A second name where no file stands takes its name at once: it holds no
+    // data of its own to reach the disk first, and replaces nothing.
+    const bool linkable = content == Content::LinkedWherePossible;
+    const bool named = linkable && !existing.exists && fs_.LinkOpenFile(*targetFolder, in, existing.name) == 0;
     std::string temporary;
-    const bool linked =
-        content == Content::LinkedWherePossible && fs_.LinkTemporary(*targetFolder, in, &temporary) == 0;
+    const bool linked = named || (linkable && fs_.LinkTemporary(*targetFolder, in, &temporary) == 0);
     if (linked) {
         // The link changed the file's status time: the identity is taken after it.
         if (fstat(in, &st) != 0) {
             const int error = errno;
-            unlinkat(dir, temporary.c_str(), 0);
+            unlinkat(dir, named ? existing.name.c_str() : temporary.c_str(), 0);
             return {CopyOutcome::Failed, error};
         }
     } else if (int error = WriteCopy(in, st, *targetFolder, &temporary)) {
@@ -91,8 +94,9 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     pendingPaths_.insert(targetFolder->key + "/" + existing.name);
     // Listed at once, so that a later name differing only in case finds this one.
     fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
-    pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name, existing.exists,
-                        std::move(old), linked});
+    if (!named)
+        pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name,
+                            existing.exists, std::move(old), linked});
     result.identity = posix::IdentityOf(st);
     result.secondName = linked;
     return result;

@@ -109,7 +109,9 @@ private:
     // another file system): LinkFile goes the whole way.
     std::optional<IoStatus> LinkToNewName(Folder& from, const std::string& existing, Folder& to, const std::string& leaf);
     int CreateTemporary(Folder& folder, std::string* temporaryName);
-    // A second name, hidden and temporary, for the open file fd; 0 or an errno.
+    // A second name for the open file fd: the given one, or a hidden
+    // temporary one; 0 or an errno (EEXIST: the name is taken).
+    int LinkOpenFile(Folder& folder, int fd, const std::string& name);
     int LinkTemporary(Folder& folder, int fd, std::string* temporaryName);
     IoStatus Replace(const FilePath& file, std::span<const std::uint8_t> data,
                      const std::optional<FileIdentity>* expected, FileIdentity* written);

@@ -164,17 +164,19 @@ int PosixFileSystem::CreateTemporary(Folder& folder, std::string* temporaryName)
     return -EEXIST;
 }
 
-int PosixFileSystem::LinkTemporary(Folder& folder, int fd, std::string* temporaryName) {
+int PosixFileSystem::LinkOpenFile(Folder& folder, int fd, const std::string& name) {
     // Through the descriptor: the file linked is the one opened and locked,
     // even if its name was taken by another file since.
     const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, opened.c_str(), folder.fdNumber(), name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::LinkTemporary(Folder& folder, int fd, std::string* temporaryName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = TemporaryName(random_());
-        if (linkat(AT_FDCWD, opened.c_str(), folder.fdNumber(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            *temporaryName = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
+        const int error = LinkOpenFile(folder, fd, name);
+        if (error == 0) *temporaryName = std::move(name);
+        if (error != EEXIST) return error;
     }
     return EEXIST;
 }

@@ -152,7 +152,8 @@ TEST_F(PosixCopyBatchTest, ACopyBeforeDeletingIsASecondNameOfTheFile) {
     ASSERT_EQ(a.outcome, CopyOutcome::Copied);
     ASSERT_EQ(b.outcome, CopyOutcome::Copied);
     EXPECT_TRUE(a.secondName);
-    EXPECT_FALSE(fs::exists(Disk("restore/a.dta")));
+    // A free name is taken at once; an older copy is replaced only by Finish.
+    EXPECT_TRUE(SameFile(Disk("a.dta"), Disk("restore/a.dta")));
     EXPECT_EQ(ReadText(Disk("restore/b.dta")), "old b");
 
     ASSERT_TRUE(batch->Finish().ok());
