@@ -68,6 +68,11 @@ public:
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
+    IoStatus FreeSpace(const FolderPath&, std::uint64_t* bytes, std::uint64_t* blockSize) override {
+        *bytes = UINT64_MAX;
+        *blockSize = 1;
+        return IoStatus::Ok();
+    }
     IoStatus RemoveLeftovers(const FolderPath&) override { return IoStatus::Ok(); }
     IoStatus LockFolder(const FolderPath&, std::unique_ptr<FolderLock>* lock) override {
         lock->reset();

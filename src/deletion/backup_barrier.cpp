@@ -15,6 +15,18 @@ void ThrowIfFailed(const IoStatus& status) {
 
 }  // namespace
 
+void EnsureRoomToRestore(const Workspace& ws) {
+    if (!ws.copies) return;
+    std::uint64_t free = 0, blockSize = 1;
+    // Where the file system cannot tell, the run goes on as it always did.
+    if (!ws.fs().FreeSpace(ws.database.Root(), &free, &blockSize).ok()) return;
+    const std::uint64_t needed = ws.copies->RoomToCopyBackSecondNames(blockSize);
+    if (needed <= free) return;
+    auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000) + " MB"; };
+    throw Failure("Not enough free space on the disk to restore the files this run deletes (" + megabytes(needed) +
+                  " needed, " + megabytes(free) + " free). Nothing was deleted; make room and start it again.");
+}
+
 void SecureBackup(const Workspace& ws) { ThrowIfFailed(ws.fs().Sync(ws.backup().Folder())); }
 
 void SecureBackup(const Workspace& ws, CopyBatch& batch) {

@@ -131,6 +131,7 @@ void BackUpDeleteAndRewrite(RunFootprint& run, Workspace& ws) {
     CleanupRun cleanup;
     cleanup.selected = FoldedTextSet(run.units);
     BackUpBeforeDeleting(run, cleanup, ws);
+    EnsureRoomToRestore(ws);
     DeleteOwnFiles(run, ws);
     // Hundreds of rewrites and deletions share one flush.
     WithChangesStaged(ws, [&] { RewriteAndCleanUp(run, cleanup, ws); });

@@ -1,5 +1,6 @@
 #include "files/copied_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -21,7 +22,17 @@ void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) 
 void CopiedFiles::Gone(const FilePath& file) { files_.erase(KeyOf(file)); }
 
 void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FilePath& copy) {
-    secondNames_.emplace_back(KeyOf(file), copy);
+    std::string key = KeyOf(file);
+    const auto recorded = files_.find(key);
+    secondNameSizes_.push_back(recorded != files_.end() ? recorded->second.size : 0);
+    secondNames_.emplace_back(std::move(key), copy);
+}
+
+std::uint64_t CopiedFiles::RoomToCopyBackSecondNames(std::uint64_t blockSize) const {
+    blockSize = std::max<std::uint64_t>(blockSize, 1);
+    std::uint64_t room = 0;
+    for (std::uint64_t size : secondNameSizes_) room += (size + blockSize - 1) / blockSize * blockSize;
+    return room;
 }
 
 // Through the copy, not the file's own name: a file put in its place since is

@@ -31,6 +31,10 @@ public:
     // record has linked the copy too. ReidentifySecondNames takes it then.
     void CopiedAsSecondName(const FilePath& file, const FilePath& copy);
     void ReidentifySecondNames(FileSystem& fs);
+    // The room Restore needs to copy back every file whose copy is a second
+    // name, in blocks of the given size: those files keep their blocks when
+    // the run deletes them, and a copy back takes new ones.
+    std::uint64_t RoomToCopyBackSecondNames(std::uint64_t blockSize) const;
 
     // What the run may find at the name: the identity of the file it may
     // change, or nullopt where no file may stand.
@@ -41,6 +45,7 @@ private:
 
     std::unordered_map<std::string, FileIdentity> files_;
     std::vector<std::pair<std::string, FilePath>> secondNames_;  // the file's key, its copy
+    std::vector<std::uint64_t> secondNameSizes_;
 };
 
 // Deletes the file only while it is the one the run copied (unchecked without

@@ -254,6 +254,11 @@ public:
     // destroy what it protects.
     virtual IoStatus Sync(const FolderPath& folder) = 0;
 
+    // The room left for new files on the folder's file system, to this
+    // process, and the size of its blocks. A file system with no such limit
+    // gives the largest number.
+    virtual IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) = 0;
+
     // Removes the hidden temporary files that a write or copy cut short by a
     // crash may have left in the folder; nothing else is touched. Call at the
     // start of a run and of a restore. A file system that writes no temporary

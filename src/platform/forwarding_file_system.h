@@ -55,6 +55,9 @@ public:
         return inner_.List(folder, pattern, names);
     }
     IoStatus Sync(const FolderPath& folder) override { return inner_.Sync(folder); }
+    IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override {
+        return inner_.FreeSpace(folder, bytes, blockSize);
+    }
     IoStatus RemoveLeftovers(const FolderPath& folder) override { return inner_.RemoveLeftovers(folder); }
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override {
         return inner_.LockFolder(folder, lock);

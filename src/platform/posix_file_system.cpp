@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -273,6 +274,19 @@ IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& patt
 // or the batch), so what is left are the names: each folder this command
 // changed is flushed, several at once so the journal commits them together.
 // Only those: other programs' pending writes are not this command's to wait for.
+IoStatus PosixFileSystem::FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) {
+    int error = 0;
+    Folder* opened = FolderOf(folder, &error);
+    if (!opened) return {error};
+    struct statvfs space {};
+    if (fstatvfs(opened->fdNumber(), &space) != 0) return {errno};
+    // The blocks kept for root are root's to use.
+    const std::uint64_t blocks = geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    *bytes = blocks * space.f_frsize;
+    *blockSize = space.f_bsize;
+    return IoStatus::Ok();
+}
+
 IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);

@@ -17,6 +17,7 @@
 #include "db/failure.h"
 #include "files/backup.h"
 #include "platform/fault_file_system.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 
@@ -153,6 +154,44 @@ TEST(WorldChanges, AFileThatCameBackOrWasReplacedAfterItsCopyStopsTheRunThere) {
 }
 
 // The backup of a file the run deletes is a second name of that very file.
+// A disk as full as the room to copy back what the run deletes stops the run
+// before its first deletion; with that room it runs to its end.
+TEST(WorldChanges, ARunStopsBeforeDeletingWhatTheDiskHasNoRoomToRestore) {
+    // The real file system, with as much room left as the case says.
+    class DiskWithRoom : public ForwardingFileSystem {
+    public:
+        DiskWithRoom(FileSystem& inner, std::uint64_t room) : ForwardingFileSystem(inner), room_(room) {}
+        IoStatus FreeSpace(const FolderPath&, std::uint64_t* bytes, std::uint64_t* blockSize) override {
+            *bytes = room_;
+            *blockSize = 4096;
+            return IoStatus::Ok();
+        }
+
+    private:
+        std::uint64_t room_;
+    };
+    const std::string stopped = "Not enough free space on the disk to restore the files this run deletes (";
+    for (const std::uint64_t room : {std::uint64_t{0}, std::uint64_t{4096}, std::uint64_t{1} << 40}) {
+        SCOPED_TRACE(room);
+        Scene scene;
+        DatabaseBuilder build(scene.data());
+        BuildSweepDatabase(build);
+        const FolderState before = scene.Folders();
+        PosixFileSystem posix;
+        DiskWithRoom fs(posix, room);
+        const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
+        if (room == std::uint64_t{1} << 40) {
+            EXPECT_EQ(outcome.failure, "");
+            continue;
+        }
+        EXPECT_TRUE(outcome.failure.starts_with(stopped)) << outcome.failure;
+        EXPECT_TRUE(outcome.failure.ends_with(" free). Nothing was deleted; make room and start it again."))
+            << outcome.failure;
+        EXPECT_EQ(Differences(WithoutBackup(scene.Folders()), WithoutBackup(before)), std::vector<std::string>{});
+        ExpectNothingLost(scene, before);
+    }
+}
+
 // Written in place by another process before the backup is secured, the file
 // is deleted as it then is, and Restore brings that back; written after, it
 // stops the run there and keeps the write, which Restore does not undo.
