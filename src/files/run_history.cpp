@@ -156,7 +156,10 @@ void RunHistory::Keep(const FilePath& copy) {
     for (const std::string& sub : subFolders) {
         folder = folder.Sub(sub);
         name += sub + "/";
+        // Made once per run, not once per copy kept in it.
+        if (madeFolders_.contains(name)) continue;
         if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
+        madeFolders_.insert(name);
     }
     const FilePath kept = In(folder, copy.leaf);
     if (!fs.LinkFile(copy, kept).ok()) throw Failure("Cannot keep " + copy.Display() + " in the run history");

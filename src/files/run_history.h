@@ -70,6 +70,7 @@ private:
     std::string head_;  // the record's lines written at the start
     std::vector<Kept> kept_;
     std::set<std::string> keptNames_;  // folded
+    std::set<std::string> madeFolders_;  // the run's sub-folders made, as the record names them ("units/")
     std::vector<FilePath> pending_;
 };
 

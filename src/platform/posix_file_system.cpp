@@ -153,22 +153,6 @@ std::unique_ptr<CopyBatch> PosixFileSystem::StartCopyBackBatch() {
 
 std::unique_ptr<WriteBatch> PosixFileSystem::StartWriteBatch() { return std::make_unique<PosixWriteBatch>(*this); }
 
-std::optional<IoStatus> PosixFileSystem::LinkToNewName(Folder& from, const std::string& existing, Folder& to,
-                                                       const std::string& leaf) {
-    if (!to.listing || to.listing->FindIgnoringCase(leaf)) return std::nullopt;
-    const std::string source = FirstGuess(from, existing);
-    // No AT_SYMLINK_FOLLOW: a link put in the source's place is not followed.
-    if (linkat(from.fdNumber(), source.c_str(), to.fdNumber(), leaf.c_str(), 0) != 0) return std::nullopt;
-    // What was linked must be a regular file, not what took the source's name.
-    struct stat st {};
-    if (fstatat(to.fdNumber(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-        unlinkat(to.fdNumber(), leaf.c_str(), 0);
-        return IoStatus{ENOENT};
-    }
-    NoteCreated(to.key, leaf, FolderListing::Type::Regular);
-    return IoStatus::Ok();
-}
-
 IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     int error = 0;
     Folder* from = FolderOf(existing.folder, &error);
@@ -176,11 +160,14 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     Folder* to = FolderOf(link.folder, &error);
     if (!to) return {ENOENT};
     if (IsUnsafeComponent(link.leaf)) return {EINVAL};
-    if (std::optional<IoStatus> linked = LinkToNewName(*from, existing.leaf, *to, link.leaf)) return *linked;
-    const Entry source = LookUp(*from, existing.leaf);
+    // Where the listings tell already (a regular source, a free name), no lookup:
+    // the check after the link meets what another process changed since.
+    const std::optional<Entry> listedSource = Listed(*from, existing.leaf);
+    const Entry source = listedSource && listedSource->exists ? *listedSource : LookUp(*from, existing.leaf);
     if (!source.exists || !S_ISREG(source.st.st_mode)) return {ENOENT};
     const int dir = to->fdNumber();
-    const Entry target = LookUp(*to, link.leaf);
+    const std::optional<Entry> listedTarget = Listed(*to, link.leaf);
+    const Entry target = listedTarget && !listedTarget->exists ? *listedTarget : LookUp(*to, link.leaf);
     Descriptor old;
     if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
 

@@ -101,14 +101,14 @@ private:
     // otherwise the name itself. A miss on the guess goes on as for any name.
     std::string FirstGuess(const Folder& folder, const std::string& leaf) const;
     Entry LookUp(Folder& folder, const std::string& leaf);
+    // What the folder's listing, where read, tells of the name without a
+    // system call: no entry of any letter case (an Entry that does not
+    // exist), or a regular file of exactly that name (its st holds only the
+    // type). Nullopt where only a lookup tells.
+    std::optional<Entry> Listed(const Folder& folder, const std::string& leaf) const;
     // Opens folder/leaf, falling back to an entry of another letter case.
     // Returns the descriptor or -errno; a link or a folder counts as missing.
     int OpenResolved(Folder& folder, const std::string& leaf, int flags, std::string* actualName);
-    // The common link, in two calls: where the target folder's listing is
-    // read and holds no such name, the link takes the name at once. Nullopt
-    // where it cannot (a name there after all, the source in another case,
-    // another file system): LinkFile goes the whole way.
-    std::optional<IoStatus> LinkToNewName(Folder& from, const std::string& existing, Folder& to, const std::string& leaf);
     int CreateTemporary(Folder& folder, std::string* temporaryName);
     // A second name for the open file fd: the given one, or a hidden
     // temporary one; 0 or an errno (EEXIST: the name is taken).

@@ -126,6 +126,16 @@ PosixFileSystem::Entry PosixFileSystem::LookUp(Folder& folder, const std::string
     return entry;
 }
 
+std::optional<PosixFileSystem::Entry> PosixFileSystem::Listed(const Folder& folder, const std::string& leaf) const {
+    if (!folder.listing) return std::nullopt;
+    const std::optional<std::string> name = folder.listing->FindIgnoringCase(leaf);
+    if (!name) return Entry{leaf};
+    if (*name != leaf || folder.listing->TypeOf(leaf) != FolderListing::Type::Regular) return std::nullopt;
+    Entry entry{leaf, true};
+    entry.st.st_mode = S_IFREG;
+    return entry;
+}
+
 int PosixFileSystem::OpenResolved(Folder& folder, const std::string& leaf, int flags, std::string* actualName) {
     const int dir = folder.fdNumber();
     flags |= O_NOFOLLOW | O_CLOEXEC;
