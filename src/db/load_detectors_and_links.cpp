@@ -1,6 +1,7 @@
 // LoadDetectors and LoadLinks: a number directory, then one small data file per
 // number that names the owning unit.
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -14,6 +15,8 @@
 
 namespace vardeck {
 namespace {
+
+constexpr std::size_t kUsualFileBytes = 64;
 
 struct OwnedLists {
     std::vector<std::int32_t>& ids;
@@ -63,8 +66,10 @@ void LoadOwned(const DatabaseFolder& db, MessageSink& messages, const OwnedTable
         texts.push_back(NumberText(id));
         files.push_back(kind.dataFile(db, texts.back()));
     }
-    // Tens of thousands of small files: read several at a time, used in turn.
-    const auto ahead = db.fs().OpenAhead(files, OpenMode::ReadExclusive, kind.HeadBytes());
+    // Tens of thousands of small files: read several at a time, used in turn,
+    // each whole where it is as small as usual (a file read whole ahead needs
+    // no second look at its turn).
+    const auto ahead = db.fs().OpenAhead(files, OpenMode::ReadExclusive, std::max(kind.HeadBytes(), kUsualFileBytes));
     for (std::size_t i = 0; i < files.size(); ++i) {
         lists.owners.Add(ReadOwner(db.fs(), *ahead, messages, files[i], kind, lists.fileSources[i]));
         lists.texts.Add(std::move(texts[i]));

@@ -12,7 +12,7 @@
 namespace vardeck {
 namespace {
 
-// Read ahead of each section's member file: its count and up to 255 members.
+// A member file this long or shorter (its count and up to 255 members) is read whole ahead.
 constexpr std::size_t kSectionHeadBytes = 1024;
 
 // The members, or no list when the file is missing (silently) or unreadable (with a message).

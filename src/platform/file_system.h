@@ -173,7 +173,7 @@ public:
     virtual IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) = 0;
 
     // Opens the files of the list as Open does, several at a time where the
-    // file system can, reading up to headBytes of each ahead; they are handed
+    // file system can, reading ahead each no longer than headBytes; they are handed
     // out in the order of the list (see FilesAhead), which must outlive them.
     virtual std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode,
                                                   std::size_t headBytes) = 0;

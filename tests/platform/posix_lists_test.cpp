@@ -1,6 +1,7 @@
 // PosixFileSystem's files opened ahead: each file meets what it meets when
 // the list is opened one file at a time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,13 @@ Seen SeenOf(IoStatus status, std::unique_ptr<ReadableFile> file) {
         return {-read.error, {}, {}};
     content.resize(first + rest);
     return {0, content, file->Identity()};
+}
+
+void OverwriteInPlace(const fs::path& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    close(fd);
 }
 
 class PosixLists : public ::testing::Test {
@@ -80,8 +88,9 @@ TEST_F(PosixLists, FilesOpenedAheadAreWhatOpenGivesInTurn) {
         const std::vector<FilePath> list = Files();
         const auto files = posix.OpenAhead(list, mode, 4);
         for (std::size_t i = 0; i < list.size(); ++i) {
-            // Changed (in place) once the list is under way, before its turn.
-            if (i == 2) WriteText(Disk("changes.dta"), "after!");
+            // Changed in place (same size, no truncation: never empty to a
+            // thread reading it meanwhile) once the list is under way, before its turn.
+            if (i == 2) OverwriteInPlace(Disk("changes.dta"), "after!");
             std::unique_ptr<ReadableFile> opened;
             const IoStatus status = files->Next(&opened);
             ahead.push_back(SeenOf(status, std::move(opened)));
