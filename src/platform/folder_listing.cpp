@@ -42,6 +42,16 @@ int CompareFolded(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// A name's first eight folded bytes as one number, in the same order as
+// CompareFolded (a shorter name reads as padded with zero bytes, which no name
+// holds): most names of a folder already differ there.
+std::uint64_t FoldedPrefixKey(std::string_view name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < sizeof key; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(FoldAscii(name[i])) : 0u);
+    return key;
+}
+
 bool StartsWithFolded(std::string_view name, std::string_view foldedPrefix) {
     return name.size() >= foldedPrefix.size() && CompareFolded(name.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
 }
@@ -85,7 +95,15 @@ bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
 }
 
 void FolderListing::SortIndex() {
-    std::sort(unsorted_.begin(), unsorted_.end(), [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    // Sorted by a number made once per name: tens of thousands of names
+    // compared through their text would each be folded again many times.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(unsorted_.size());
+    for (std::uint32_t i : unsorted_) keyed.emplace_back(FoldedPrefixKey(entries_[i].name), i);
+    std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) unsorted_[k] = keyed[k].second;
     std::vector<std::uint32_t> merged;
     merged.reserve(sorted_.size() + unsorted_.size());
     std::merge(sorted_.begin(), sorted_.end(), unsorted_.begin(), unsorted_.end(), std::back_inserter(merged),
