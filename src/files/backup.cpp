@@ -42,7 +42,8 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
                 backup.copies->Copied(original, result.identity);
                 if (result.secondName) backup.copies->CopiedAsSecondName(original, made);
             }
-            if (backup.history) backup.batch ? backup.history->KeepLater(made) : backup.history->Keep(made);
+            if (backup.history)
+                backup.batch ? backup.history->KeepLater(made, result.identity) : backup.history->Keep(made, result.identity);
             return true;
         }
         case CopyOutcome::SourceMissing: return false;

@@ -145,7 +145,7 @@ std::unique_ptr<RunHistory> RunHistory::Begin(const Backup& backup, std::string 
     return run;
 }
 
-void RunHistory::Keep(const FilePath& copy) {
+void RunHistory::Keep(const FilePath& copy, const FileIdentity& original) {
     std::string key = FoldCase(copy.Display());
     if (keptNames_.count(key)) return;
     FileSystem& fs = backup_.db.fs();
@@ -163,16 +163,18 @@ void RunHistory::Keep(const FilePath& copy) {
     }
     const FilePath kept = In(folder, copy.leaf);
     if (!fs.LinkFile(copy, kept).ok()) throw Failure("Cannot keep " + copy.Display() + " in the run history");
-    kept_.push_back({kept, In(OriginalFolder(backup_.db, subFolders), copy.leaf), name + copy.leaf});
+    kept_.push_back({In(OriginalFolder(backup_.db, subFolders), copy.leaf), name + copy.leaf, original});
     keptNames_.insert(std::move(key));
 }
 
-void RunHistory::KeepLater(const FilePath& copy) { pending_.push_back(copy); }
+void RunHistory::KeepLater(const FilePath& copy, const FileIdentity& original) {
+    pending_.push_back({copy, original});
+}
 
 void RunHistory::KeepPending() {
-    std::vector<FilePath> pending;
+    std::vector<Pending> pending;
     pending.swap(pending_);
-    for (const FilePath& copy : pending) Keep(copy);
+    for (const Pending& kept : pending) Keep(kept.copy, kept.original);
 }
 
 void RunHistory::End(const std::string& outcome) {
@@ -181,12 +183,11 @@ void RunHistory::End(const std::string& outcome) {
     std::string changes;
     for (const Kept& kept : kept_) {
         text += Line("copied", kept.name);
-        std::optional<FileIdentity> now, before;
-        if (!fs.Identify(kept.original, &now).ok() || !fs.Identify(kept.copy, &before).ok()) continue;
-        // A copy keeps its original's size and modification time.
+        std::optional<FileIdentity> now;
+        if (!fs.Identify(kept.original, &now).ok()) continue;
         if (!now)
             changes += Line("deleted", kept.name);
-        else if (before && (now->size != before->size || now->modifiedNs != before->modifiedNs))
+        else if (now->size != kept.copied.size || now->modifiedNs != kept.copied.modifiedNs)
             changes += Line("rewritten", kept.name);
     }
     (void)WriteText(fs, RecordFile(backup_, id_), text + changes);

@@ -44,10 +44,11 @@ public:
     int id() const { return id_; }
 
     // A copy in the backup bears its name now: the run keeps it. The first
-    // copy of a name in a run is its state before the run, so later ones are not kept.
-    void Keep(const FilePath& copy);
+    // copy of a name in a run is its state before the run, so later ones are
+    // not kept. `original` is the identity of the file copied, as copied.
+    void Keep(const FilePath& copy, const FileIdentity& original);
     // A copy of a batch is kept once the batch has named it.
-    void KeepLater(const FilePath& copy);
+    void KeepLater(const FilePath& copy, const FileIdentity& original);
     void KeepPending();
 
     // Records how the run ended, and which of the files it copied it then
@@ -57,9 +58,13 @@ public:
 
 private:
     struct Kept {
-        FilePath copy;      // in the run's folder
         FilePath original;  // in the database or route folder
         std::string name;   // as the record names it: "units.dir", "units/int0001.unt", "divr/div00001.rte"
+        FileIdentity copied;  // the original's, when copied
+    };
+    struct Pending {
+        FilePath copy;
+        FileIdentity original;
     };
 
     RunHistory(const Backup& backup, int id, std::string head);
@@ -71,7 +76,7 @@ private:
     std::vector<Kept> kept_;
     std::set<std::string> keptNames_;  // folded
     std::set<std::string> madeFolders_;  // the run's sub-folders made, as the record names them ("units/")
-    std::vector<FilePath> pending_;
+    std::vector<Pending> pending_;
 };
 
 // Every recorded run, newest first.
