@@ -49,6 +49,7 @@ public:
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override {
         return IdentifyByOpening(file, identity);
     }
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override { return IdentifiesOneByOne(files); }
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,

@@ -21,7 +21,12 @@ void ExpectSameFiles(FileSystem& fs, const StringList& texts, const std::vector<
                      Names fileOf) {
     // A list the load left unfinished has nothing recorded to compare.
     if (loaded.size() != static_cast<std::size_t>(texts.Count())) return;
-    for (std::size_t i = 0; i < loaded.size(); ++i) ExpectSame(fs, fileOf(texts.Get(static_cast<int>(i))), loaded[i]);
+    std::vector<FilePath> files;
+    files.reserve(loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) files.push_back(fileOf(texts.Get(static_cast<int>(i))));
+    const std::vector<Identified> now = fs.IdentifyAll(files);
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        if (!now[i].status.ok() || now[i].identity != loaded[i]) Changed(files[i].Display());
 }
 
 void ExpectSameSections(FileSystem& fs, const DatabaseFolder& db, const StringList& sections) {

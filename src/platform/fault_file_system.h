@@ -106,6 +106,8 @@ public:
     // Recorded as FileExists.
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
+    // Each through Identify above.
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override { return IdentifiesOneByOne(files); }
     // Recorded as FolderExists.
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;

@@ -65,6 +65,12 @@ IoStatus FileSystem::DeleteFileIfSameByLooking(const FilePath& file, const FileI
 
 std::unique_ptr<CopyBatch> FileSystem::CopiesOneByOne() { return std::make_unique<ImmediateCopyBatch>(*this); }
 
+std::vector<Identified> FileSystem::IdentifiesOneByOne(std::span<const FilePath> files) {
+    std::vector<Identified> found(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) found[i].status = Identify(files[i], &found[i].identity);
+    return found;
+}
+
 std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::span<const FilePath> files, OpenMode mode) {
     return std::make_unique<OpenedWhenAsked>(*this, files, mode);
 }

@@ -34,6 +34,12 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What Identify gave for one file of a list.
+struct Identified {
+    IoStatus status;
+    std::optional<FileIdentity> identity;
+};
+
 // A file opened for reading; closed (and its lock released) when destroyed.
 class ReadableFile {
 public:
@@ -189,6 +195,9 @@ public:
     // The identity of the file as it is now, without a lock taken or
     // respected; nullopt (and Ok) when no file bears the name.
     virtual IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) = 0;
+    // Identify for each file of the list, several at a time where the file
+    // system can; each result is what Identify gives for it.
+    virtual std::vector<Identified> IdentifyAll(std::span<const FilePath> files) = 0;
 
     // *exists tells whether the folder is there (a symlink in its place is no folder).
     virtual IoStatus LookForFolder(const FolderPath& folder, bool* exists) = 0;
@@ -293,6 +302,8 @@ protected:
     // Each file opened through Open when it is asked for, so that every call
     // is made at the point it would be made without opening ahead.
     std::unique_ptr<FilesAhead> OpensOneByOne(std::span<const FilePath> files, OpenMode mode);
+    // Each file identified through Identify, in turn.
+    std::vector<Identified> IdentifiesOneByOne(std::span<const FilePath> files);
 };
 
 }  // namespace vardeck

@@ -29,6 +29,7 @@ public:
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override {
         return inner_.Identify(file, identity);
     }
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override { return inner_.IdentifyAll(files); }
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override {
         return inner_.LookForFolder(folder, exists);
     }

@@ -40,6 +40,8 @@ public:
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     // A file the dry run wrote is known by its size alone.
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
+    // Each through Identify above.
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override { return IdentifiesOneByOne(files); }
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,

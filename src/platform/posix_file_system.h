@@ -36,6 +36,7 @@ public:
     std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override;
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,

@@ -48,6 +48,8 @@ public:
     }
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
+    // Each through Identify above.
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override { return IdentifiesOneByOne(files); }
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;

@@ -1,5 +1,5 @@
-// PosixFileSystem's files opened ahead: each file meets what it meets when
-// the list is opened one file at a time.
+// PosixFileSystem's lists of files opened or identified together: each file
+// meets what it meets when the list is taken one file at a time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,6 +106,20 @@ TEST_F(PosixLists, FilesOpenedAheadAreWhatOpenGivesInTurn) {
         EXPECT_EQ(inTurn[5].error, mode == OpenMode::ReadExclusive ? EWOULDBLOCK : 0);
         EXPECT_EQ(inTurn[1].content, "bravo, in upper case") << "the other letter case is found";
     }
+}
+
+TEST_F(PosixLists, FilesIdentifiedTogetherAreWhatIdentifyGivesEach) {
+    const std::vector<FilePath> list = Files();
+    const std::vector<Identified> together = posix.IdentifyAll(list);
+    ASSERT_EQ(together.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::optional<FileIdentity> alone;
+        const IoStatus status = posix.Identify(list[i], &alone);
+        EXPECT_EQ(together[i].status.error, status.error) << list[i].leaf;
+        EXPECT_EQ(together[i].identity, alone) << list[i].leaf;
+    }
+    EXPECT_TRUE(together[1].identity.has_value()) << "the other letter case is found";
+    EXPECT_FALSE(together[3].identity.has_value()) << "a link is no file";
 }
 
 }  // namespace
