@@ -146,11 +146,45 @@ std::unique_ptr<RunHistory> RunHistory::Begin(const Backup& backup, std::string 
 }
 
 void RunHistory::Keep(const FilePath& copy, const FileIdentity& original) {
-    std::string key = FoldCase(copy.Display());
-    if (keptNames_.count(key)) return;
+    const Pending one{copy, original};
+    KeepAll(std::span(&one, 1));
+}
+
+void RunHistory::KeepLater(const FilePath& copy, const FileIdentity& original) {
+    pending_.push_back({copy, original});
+}
+
+void RunHistory::KeepPending() {
+    std::vector<Pending> pending;
+    pending.swap(pending_);
+    KeepAll(pending);
+}
+
+void RunHistory::KeepAll(std::span<const Pending> copies) {
+    std::vector<FileLink> links;
+    std::vector<Kept> kept;
+    std::vector<std::string> keys;
+    std::set<std::string> listed;  // folded, in this call
+    for (const Pending& copy : copies) {
+        std::string key = FoldCase(copy.copy.Display());
+        if (keptNames_.contains(key) || !listed.insert(key).second) continue;
+        FilePath place;
+        kept.push_back(Place(copy, &place));
+        links.push_back({copy.copy, std::move(place)});
+        keys.push_back(std::move(key));
+    }
+    const std::vector<IoStatus> made = backup_.db.fs().LinkAll(links);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (!made[i].ok()) throw Failure("Cannot keep " + links[i].existing.Display() + " in the run history");
+        kept_.push_back(std::move(kept[i]));
+        keptNames_.insert(std::move(keys[i]));
+    }
+}
+
+RunHistory::Kept RunHistory::Place(const Pending& copy, FilePath* place) {
     FileSystem& fs = backup_.db.fs();
     // The copy's sub-folders below the backup folder ("units", "divr").
-    const std::vector<std::string> subFolders(copy.folder.folders.begin() + 1, copy.folder.folders.end());
+    const std::vector<std::string> subFolders(copy.copy.folder.folders.begin() + 1, copy.copy.folder.folders.end());
     FolderPath folder = RunFolder(backup_, id_);
     std::string name;
     for (const std::string& sub : subFolders) {
@@ -161,20 +195,8 @@ void RunHistory::Keep(const FilePath& copy, const FileIdentity& original) {
         if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
         madeFolders_.insert(name);
     }
-    const FilePath kept = In(folder, copy.leaf);
-    if (!fs.LinkFile(copy, kept).ok()) throw Failure("Cannot keep " + copy.Display() + " in the run history");
-    kept_.push_back({In(OriginalFolder(backup_.db, subFolders), copy.leaf), name + copy.leaf, original});
-    keptNames_.insert(std::move(key));
-}
-
-void RunHistory::KeepLater(const FilePath& copy, const FileIdentity& original) {
-    pending_.push_back({copy, original});
-}
-
-void RunHistory::KeepPending() {
-    std::vector<Pending> pending;
-    pending.swap(pending_);
-    for (const Pending& kept : pending) Keep(kept.copy, kept.original);
+    *place = In(folder, copy.copy.leaf);
+    return {In(OriginalFolder(backup_.db, subFolders), copy.copy.leaf), name + copy.copy.leaf, copy.original};
 }
 
 void RunHistory::End(const std::string& outcome) {

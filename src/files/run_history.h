@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ private:
     };
 
     RunHistory(const Backup& backup, int id, std::string head);
+    // Keeps each copy not kept yet, several at a time; stops at the first
+    // that cannot be kept, with a Failure naming it.
+    void KeepAll(std::span<const Pending> copies);
+    // Where the run keeps the copy (*place, its folders made), and its entry.
+    Kept Place(const Pending& copy, FilePath* place);
     void Write(const std::string& text) const;
 
     Backup backup_;

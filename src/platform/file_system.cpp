@@ -71,6 +71,15 @@ std::vector<Identified> FileSystem::IdentifiesOneByOne(std::span<const FilePath>
     return found;
 }
 
+std::vector<IoStatus> FileSystem::LinksOneByOne(std::span<const FileLink> links) {
+    std::vector<IoStatus> made;
+    for (const FileLink& link : links) {
+        made.push_back(LinkFile(link.existing, link.link));
+        if (!made.back().ok()) break;
+    }
+    return made;
+}
+
 std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::span<const FilePath> files, OpenMode mode) {
     return std::make_unique<OpenedWhenAsked>(*this, files, mode);
 }

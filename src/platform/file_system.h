@@ -40,6 +40,12 @@ struct Identified {
     std::optional<FileIdentity> identity;
 };
 
+// A second name to give a file, as LinkFile(existing, link) gives it.
+struct FileLink {
+    FilePath existing;
+    FilePath link;
+};
+
 // A file opened for reading; closed (and its lock released) when destroyed.
 class ReadableFile {
 public:
@@ -228,6 +234,10 @@ public:
     // symlink), replacing a file at that name atomically; where the file
     // system has no hard links, an atomic copy stands in for it.
     virtual IoStatus LinkFile(const FilePath& existing, const FilePath& link) = 0;
+    // LinkFile for each of the list, in order, several at a time where the
+    // file system can. Stops at the first that fails: its status is the last
+    // one given, and no link after it is left made.
+    virtual std::vector<IoStatus> LinkAll(std::span<const FileLink> links) = 0;
 
     // Starts a batch of copies (see CopyBatch).
     virtual std::unique_ptr<CopyBatch> StartCopyBatch() = 0;
@@ -304,6 +314,8 @@ protected:
     std::unique_ptr<FilesAhead> OpensOneByOne(std::span<const FilePath> files, OpenMode mode);
     // Each file identified through Identify, in turn.
     std::vector<Identified> IdentifiesOneByOne(std::span<const FilePath> files);
+    // Each link made through LinkFile, in turn.
+    std::vector<IoStatus> LinksOneByOne(std::span<const FileLink> links);
 };
 
 }  // namespace vardeck

@@ -49,6 +49,8 @@ public:
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     // For a dry run a second name is a copy.
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
+    // Each through LinkFile above.
+    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return LinksOneByOne(links); }
     // Each copy is made at once: nothing is written that would need to be made durable.
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override;

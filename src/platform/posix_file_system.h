@@ -43,6 +43,7 @@ public:
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
+    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override;
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
     std::unique_ptr<WriteBatch> StartWriteBatch() override;

@@ -1,10 +1,12 @@
-// PosixFileSystem's lists of files opened or identified together: each file
-// meets what it meets when the list is taken one file at a time.
-#include <gtest/gtest.h>
+// PosixFileSystem's lists of files opened, identified or linked together: each
+// file meets what it meets when the list is taken one file at a time.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 
 #include "platform/posix_file_system.h"
 #include "platform_fixture.h"
@@ -120,6 +122,43 @@ TEST_F(PosixLists, FilesIdentifiedTogetherAreWhatIdentifyGivesEach) {
     }
     EXPECT_TRUE(together[1].identity.has_value()) << "the other letter case is found";
     EXPECT_FALSE(together[3].identity.has_value()) << "a link is no file";
+}
+
+TEST_F(PosixLists, LinksMadeTogetherAreWhatLinkFileMakesInTurnAndStopAtTheFirstFailure) {
+    for (const char* folder : {"one", "all", "stop"}) fs::create_directory(Disk(folder));
+    for (const char* folder : {"one", "all"}) WriteText(Disk(folder) / "long.dta", "an older copy");
+    auto linksInto = [&](const char* folder, const std::vector<std::string>& leaves) {
+        std::vector<FileLink> links;
+        for (const std::string& leaf : leaves) links.push_back({File(leaf), In(Data().Sub(folder), leaf)});
+        return links;
+    };
+    // Listed first, so that the listings can tell where a link is made at once.
+    std::vector<std::string> names;
+    for (const char* folder : {"", "one", "all", "stop"})
+        ASSERT_TRUE(posix.List(folder[0] ? Data().Sub(folder) : Data(), NamePattern::Glob("*"), &names).ok());
+
+    // A source in another letter case, a name taken by an older copy, a plain link.
+    const std::vector<std::string> leaves = {"a.dta", "b.dta", "empty.dta", "long.dta", "changes.dta"};
+    for (const FileLink& link : linksInto("one", leaves)) ASSERT_TRUE(posix.LinkFile(link.existing, link.link).ok());
+    const std::vector<IoStatus> made = posix.LinkAll(linksInto("all", leaves));
+    ASSERT_EQ(made.size(), leaves.size());
+    for (const IoStatus& status : made) EXPECT_TRUE(status.ok());
+    auto inodesOf = [&](const char* folder) {
+        std::map<std::string, ino_t> inodes;
+        for (const auto& entry : fs::directory_iterator(Disk(folder))) {
+            struct stat st {};
+            lstat(entry.path().c_str(), &st);
+            inodes[entry.path().filename()] = st.st_ino;
+        }
+        return inodes;
+    };
+    EXPECT_EQ(inodesOf("all"), inodesOf("one"));
+
+    const std::vector<IoStatus> stopped = posix.LinkAll(linksInto("stop", {"a.dta", "missing.dta", "empty.dta", "long.dta"}));
+    ASSERT_EQ(stopped.size(), 2u);
+    EXPECT_TRUE(stopped[0].ok());
+    EXPECT_EQ(stopped[1].error, ENOENT);
+    EXPECT_EQ(inodesOf("stop").size(), 1u) << "no link after the failure is left";
 }
 
 }  // namespace
