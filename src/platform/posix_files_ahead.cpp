@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +26,19 @@ namespace {
 
 using posix::Descriptor;
 
+// From the cache a few threads keep the processors busy; from a cold disk,
+// which serves many requests at once, more in flight shorten the wait. The
+// process's count of blocks read from the disk tells which it is (the time
+// an open takes does not: a thread that waited for a processor is slow too).
 constexpr std::size_t kThreads = 4;
+constexpr std::size_t kMoreThreadsForADisk = 12;
 constexpr std::size_t kWindow = 128;
+constexpr std::size_t kOpensBetweenLooks = 256;
+
+long BlocksReadSoFar() {
+    rusage usage {};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_inblock : 0;
+}
 
 // An opened file whose first bytes were read already.
 class FileReadAhead : public ReadableFile {
@@ -99,7 +111,7 @@ class PosixFilesAhead : public FilesAhead {
 public:
     PosixFilesAhead(PosixFileSystem& fs, std::span<const FilePath> files, OpenMode mode, std::size_t headBytes,
                     std::vector<Pending> pending)
-        : fs_(fs), files_(files), mode_(mode), pending_(std::move(pending)),
+        : fs_(fs), files_(files), mode_(mode), blocksReadBefore_(BlocksReadSoFar()), pending_(std::move(pending)),
           work_(std::make_unique<WorkAhead>(pending_.size(), kThreads, kWindow, [this, headBytes](std::size_t k) {
               OpenAndReadHead(pending_[k], mode_, headBytes);
           })) {}
@@ -107,6 +119,7 @@ public:
     IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
         if (next_ == files_.size()) return {EINVAL};
         const std::size_t k = next_++;
+        if (!grown_ && k % kOpensBetweenLooks == kOpensBetweenLooks - 1) GrowForADisk();
         work_->Take(k);
         IoStatus status = Use(pending_[k], files_[k], opened);
         if (status.error == EWOULDBLOCK && mode_ == OpenMode::ReadExclusive) {
@@ -121,6 +134,12 @@ public:
     }
 
 private:
+    void GrowForADisk() {
+        if (BlocksReadSoFar() == blocksReadBefore_) return;
+        work_->AddThreads(kMoreThreadsForADisk);
+        grown_ = true;
+    }
+
     // The file as Open gives it now.
     IoStatus Use(Pending& file, const FilePath& path, std::unique_ptr<ReadableFile>* opened) {
         if (file.fd.get() < 0) return fs_.Open(path, mode_, opened);
@@ -156,6 +175,8 @@ private:
     std::span<const FilePath> files_;
     OpenMode mode_;
     std::size_t next_ = 0;
+    const long blocksReadBefore_;  // by the process when the list began
+    bool grown_ = false;
     std::vector<Pending> pending_;
     std::unique_ptr<WorkAhead> work_;  // last: its threads stop before what they use goes
 };

@@ -11,6 +11,10 @@ WorkAhead::WorkAhead(std::size_t count, std::size_t threads, std::size_t window,
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
+void WorkAhead::AddThreads(std::size_t more) {
+    for (std::size_t i = 0; i < more; ++i) threads_.emplace_back([this] { Work(); });
+}
+
 WorkAhead::~WorkAhead() {
     {
         std::lock_guard lock(mutex_);

@@ -26,6 +26,9 @@ public:
     // Returns once item `index` is done. Items are taken in order, each once.
     void Take(std::size_t index);
 
+    // Starts `more` threads besides the first ones; called by the caller's thread.
+    void AddThreads(std::size_t more);
+
     // While one lasts, no item is being worked on and none is started.
     class Pause {
     public:
