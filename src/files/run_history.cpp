@@ -203,13 +203,17 @@ void RunHistory::End(const std::string& outcome) {
     FileSystem& fs = backup_.db.fs();
     std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
     std::string changes;
-    for (const Kept& kept : kept_) {
+    std::vector<FilePath> originals;
+    originals.reserve(kept_.size());
+    for (const Kept& kept : kept_) originals.push_back(kept.original);
+    const std::vector<Identified> now = fs.IdentifyAll(originals);
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+        const Kept& kept = kept_[i];
         text += Line("copied", kept.name);
-        std::optional<FileIdentity> now;
-        if (!fs.Identify(kept.original, &now).ok()) continue;
-        if (!now)
+        if (!now[i].status.ok()) continue;
+        if (!now[i].identity)
             changes += Line("deleted", kept.name);
-        else if (now->size != kept.copied.size || now->modifiedNs != kept.copied.modifiedNs)
+        else if (now[i].identity->size != kept.copied.size || now[i].identity->modifiedNs != kept.copied.modifiedNs)
             changes += Line("rewritten", kept.name);
     }
     (void)WriteText(fs, RecordFile(backup_, id_), text + changes);

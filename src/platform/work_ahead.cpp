@@ -1,18 +1,25 @@
 #include "platform/work_ahead.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace vardeck {
 
 WorkAhead::WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work)
     : count_(count), window_(std::max<std::size_t>(window, 1)), work_(std::move(work)), done_(count, 0) {
-    threads = std::min(threads, count);
-    threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    AddThreads(std::min(threads, count));
 }
 
 void WorkAhead::AddThreads(std::size_t more) {
-    for (std::size_t i = 0; i < more; ++i) threads_.emplace_back([this] { Work(); });
+    // A thread the system cannot start is done without: the caller does every
+    // item no thread takes, so fewer threads (or none) only take longer.
+    try {
+        threads_.reserve(threads_.size() + more);
+        for (std::size_t i = 0; i < more; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 WorkAhead::~WorkAhead() {
