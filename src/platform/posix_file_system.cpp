@@ -243,6 +243,9 @@ IoStatus PosixFileSystem::CreateFolder(const FolderPath& folder) {
     std::erase_if(folders_, [&](const auto& entry) {
         return entry.first == key || entry.first.starts_with(key + "/");
     });
+    // Made empty just now: its listing is known without reading it. A file
+    // another process puts there meets our calls as one put anywhere since a listing.
+    if (Folder* made = FolderOf(folder, &error)) made->listing.emplace();
     return IoStatus::Ok();
 }
 
