@@ -38,12 +38,18 @@ std::uint64_t CopiedFiles::RoomToCopyBackSecondNames(std::uint64_t blockSize) co
 // Through the copy, not the file's own name: a file put in its place since is
 // not the one the backup holds, and its deletion must still be refused.
 void CopiedFiles::ReidentifySecondNames(FileSystem& fs) {
-    for (const auto& [key, copy] : std::exchange(secondNames_, {})) {
-        std::optional<FileIdentity> now;
+    const auto secondNames = std::exchange(secondNames_, {});
+    std::vector<FilePath> copies;
+    copies.reserve(secondNames.size());
+    for (const auto& named : secondNames) copies.push_back(named.second);
+    const std::vector<Identified> now = fs.IdentifyAll(copies);
+    std::size_t i = 0;
+    for (const auto& named : secondNames) {
         // A copy that cannot be identified keeps the identity it was made with;
         // the original then no longer matches it and is not deleted.
-        const auto recorded = files_.find(key);
-        if (recorded != files_.end() && fs.Identify(copy, &now).ok() && now) recorded->second = *now;
+        const auto recorded = files_.find(named.first);
+        if (recorded != files_.end() && now[i].status.ok() && now[i].identity) recorded->second = *now[i].identity;
+        ++i;
     }
 }
 
