@@ -124,16 +124,16 @@ int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdent
         if (compare == Compare::SameInode) return now.device != expected->device || now.inode != expected->inode;
         return now != *expected;
     };
+    // Locked before it is compared, so that one look serves: a writer that
+    // ignores locks may have been at it until then. A file that changed stops
+    // the run whether or not another process holds it, as it always has.
+    const int lockError = fd >= 0 ? TryLock(fd) : 0;
     struct stat st {};
     if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return ENOENT;
     const FileIdentity identity = IdentityOf(st);
     if (differs(identity)) return ESTALE;
-    if (fd >= 0) {
-        if (int lockError = TryLock(fd)) return lockError;  // another process holds it
-        // Compared again under the lock: a writer that ignores locks may have been at it.
-        if (expected && (fstat(fd, &st) != 0 || differs(IdentityOf(st)))) return ESTALE;
-    }
+    if (lockError) return lockError;  // another process holds it
     // The name must still lead to the file compared and locked.
     if (expected && !StillAt(folderFd, name, identity)) return ESTALE;
     return 0;
