@@ -50,10 +50,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
     // A copy under the source's own name bears the letter case the source bears.
     const std::string targetLeaf = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
-    // A name the listing shows free needs no lookup: a file that took it since
-    // meets the link, which then takes a temporary name as for any file there.
-    const std::optional<PosixFileSystem::Entry> listed = fs_.Listed(*targetFolder, targetLeaf);
-    auto existing = listed && !listed->exists ? *listed : fs_.LookUp(*targetFolder, targetLeaf);
+    auto existing = fs_.LookUpTarget(*targetFolder, targetLeaf);
     const int dir = targetFolder->fdNumber();
     // A second copy onto a name of the batch, or one lock more than a batch
     // holds, first names the copies made so far.

@@ -166,8 +166,7 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     const Entry source = listedSource && listedSource->exists ? *listedSource : LookUp(*from, existing.leaf);
     if (!source.exists || !S_ISREG(source.st.st_mode)) return {ENOENT};
     const int dir = to->fdNumber();
-    const std::optional<Entry> listedTarget = Listed(*to, link.leaf);
-    const Entry target = listedTarget && !listedTarget->exists ? *listedTarget : LookUp(*to, link.leaf);
+    const Entry target = LookUpTarget(*to, link.leaf);
     Descriptor old;
     if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
 

@@ -29,6 +29,14 @@ namespace vardeck {
 // is ".." of the folder actually opened.
 class PosixFileSystem : public FileSystem {
 public:
+    // Where a thread of a list is to look for a file: its folder's descriptor
+    // (shared, so the thread needs nothing else of this file system) and the
+    // name first guessed; no folder where only the caller's own call can tell.
+    struct ThreadLookup {
+        std::shared_ptr<posix::Descriptor> folder;
+        std::string name;
+    };
+
     PosixFileSystem();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
@@ -108,6 +116,11 @@ private:
     // exist), or a regular file of exactly that name (its st holds only the
     // type). Nullopt where only a lookup tells.
     std::optional<Entry> Listed(const Folder& folder, const std::string& leaf) const;
+    // A name about to be written: looked up only where the listing does not
+    // show it free (a file that took it since meets the write or link itself).
+    Entry LookUpTarget(Folder& folder, const std::string& leaf);
+    // Called on the caller's thread, which alone touches the folders opened.
+    ThreadLookup LookupForThread(const FilePath& file);
     // Opens folder/leaf, falling back to an entry of another letter case.
     // Returns the descriptor or -errno; a link or a folder counts as missing.
     int OpenResolved(Folder& folder, const std::string& leaf, int flags, std::string* actualName);

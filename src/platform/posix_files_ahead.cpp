@@ -26,11 +26,10 @@ namespace {
 
 using posix::Descriptor;
 
-// From the cache a few threads keep the processors busy; from a cold disk,
-// which serves many requests at once, more in flight shorten the wait. The
+// From the cache the usual few threads keep the processors busy; from a cold
+// disk, which serves many requests at once, more in flight shorten the wait. The
 // process's count of blocks read from the disk tells which it is (the time
 // an open takes does not: a thread that waited for a processor is slow too).
-constexpr std::size_t kThreads = 4;
 constexpr std::size_t kMoreThreadsForADisk = 12;
 constexpr std::size_t kWindow = 128;
 constexpr std::size_t kOpensBetweenLooks = 256;
@@ -71,8 +70,7 @@ private:
 // One file of the list: where a thread is to look (no folder: Open does it
 // all when asked), and what the thread found.
 struct Pending {
-    std::shared_ptr<Descriptor> folder;
-    std::string name;
+    PosixFileSystem::ThreadLookup at;
     Descriptor fd;
     FileIdentity identity;
     std::vector<std::uint8_t> head;  // room made by the caller's thread, filled by a thread
@@ -83,9 +81,9 @@ struct Pending {
 // Opens (and reads a small file whole) as Open and a read would, taking the lock where the
 // mode takes one; the file is held from then until it is used.
 void OpenAndReadHead(Pending& file, OpenMode mode, std::size_t headBytes) {
-    if (!file.folder) return;
+    if (!file.at.folder) return;
     const int flags = (mode == OpenMode::ReadWriteShared ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    Descriptor fd(openat(file.folder->get(), file.name.c_str(), flags));
+    Descriptor fd(openat(file.at.folder->get(), file.at.name.c_str(), flags));
     struct stat st {};
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (mode == OpenMode::ReadExclusive && posix::TryLock(fd.get()) != 0) return;
@@ -112,7 +110,7 @@ public:
     PosixFilesAhead(PosixFileSystem& fs, std::span<const FilePath> files, OpenMode mode, std::size_t headBytes,
                     std::vector<Pending> pending)
         : fs_(fs), files_(files), mode_(mode), blocksReadBefore_(BlocksReadSoFar()), pending_(std::move(pending)),
-          work_(std::make_unique<WorkAhead>(pending_.size(), kThreads, kWindow, [this, headBytes](std::size_t k) {
+          work_(std::make_unique<WorkAhead>(pending_.size(), kThreadsAhead, kWindow, [this, headBytes](std::size_t k) {
               OpenAndReadHead(pending_[k], mode_, headBytes);
           })) {}
 
@@ -190,11 +188,8 @@ std::unique_ptr<FilesAhead> PosixFileSystem::OpenAhead(std::span<const FilePath>
     // Here, on the caller's thread, which alone touches the folders opened.
     std::vector<Pending> pending(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        int error = 0;
-        Folder* folder = FolderOf(files[i].folder, &error);
-        if (!folder || IsUnsafeComponent(files[i].leaf)) continue;
-        pending[i].folder = folder->fd;
-        pending[i].name = FirstGuess(*folder, files[i].leaf);
+        pending[i].at = LookupForThread(files[i]);
+        if (!pending[i].at.folder) continue;
         // Made here: memory a thread takes for itself is new to the process each time.
         pending[i].head.reserve(headBytes);
     }

@@ -102,6 +102,18 @@ std::string PosixFileSystem::FirstGuess(const Folder& folder, const std::string&
     return folder.listing->FindIgnoringCase(leaf).value_or(leaf);
 }
 
+PosixFileSystem::Entry PosixFileSystem::LookUpTarget(Folder& folder, const std::string& leaf) {
+    const std::optional<Entry> listed = Listed(folder, leaf);
+    return listed && !listed->exists ? *listed : LookUp(folder, leaf);
+}
+
+PosixFileSystem::ThreadLookup PosixFileSystem::LookupForThread(const FilePath& file) {
+    int error = 0;
+    Folder* folder = FolderOf(file.folder, &error);
+    if (!folder || IsUnsafeComponent(file.leaf)) return {};
+    return {folder->fd, FirstGuess(*folder, file.leaf)};
+}
+
 PosixFileSystem::Entry PosixFileSystem::LookUp(Folder& folder, const std::string& leaf) {
     const int fd = folder.fdNumber();
     if (std::string guess = FirstGuess(folder, leaf); guess != leaf) {

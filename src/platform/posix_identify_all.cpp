@@ -14,39 +14,28 @@
 namespace vardeck {
 namespace {
 
-constexpr std::size_t kThreads = 4;
 constexpr std::size_t kWindow = 1024;
-
-struct Lookup {
-    std::shared_ptr<posix::Descriptor> folder;
-    std::string name;
-    bool found = false;
-};
 
 }  // namespace
 
 std::vector<Identified> PosixFileSystem::IdentifyAll(std::span<const FilePath> files) {
+    if (files.size() < 2) return IdentifiesOneByOne(files);
     std::vector<Identified> results(files.size());
-    // Here, on the caller's thread, which alone touches the folders opened.
-    std::vector<Lookup> lookups(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        int error = 0;
-        Folder* folder = FolderOf(files[i].folder, &error);
-        if (!folder || IsUnsafeComponent(files[i].leaf)) continue;
-        lookups[i].folder = folder->fd;
-        lookups[i].name = FirstGuess(*folder, files[i].leaf);
-    }
-    WorkAhead work(files.size(), kThreads, kWindow, [&](std::size_t k) {
-        Lookup& lookup = lookups[k];
+    std::vector<ThreadLookup> lookups;
+    lookups.reserve(files.size());
+    for (const FilePath& file : files) lookups.push_back(LookupForThread(file));
+    std::vector<char> found(files.size(), 0);
+    WorkAhead work(files.size(), kThreadsAhead, kWindow, [&](std::size_t k) {
+        const ThreadLookup& lookup = lookups[k];
         struct stat st {};
         if (!lookup.folder || fstatat(lookup.folder->get(), lookup.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
         // Found under the name tried first: Identify stops there too.
-        lookup.found = true;
+        found[k] = 1;
         if (S_ISREG(st.st_mode)) results[k].identity = posix::IdentityOf(st);
     });
     for (std::size_t k = 0; k < files.size(); ++k) {
         work.Take(k);
-        if (!lookups[k].found) results[k].status = Identify(files[k], &results[k].identity);
+        if (!found[k]) results[k].status = Identify(files[k], &results[k].identity);
     }
     return results;
 }

@@ -18,7 +18,6 @@
 namespace vardeck {
 namespace {
 
-constexpr std::size_t kThreads = 4;
 constexpr std::size_t kWindow = 256;
 
 struct Linking {
@@ -44,6 +43,8 @@ void LinkAtOnce(Linking& linking, const FileLink& link) {
 }  // namespace
 
 std::vector<IoStatus> PosixFileSystem::LinkAll(std::span<const FileLink> links) {
+    // A single link (a run's record keeping one copy) gains nothing from a thread.
+    if (links.size() < 2) return LinksOneByOne(links);
     // Here, on the caller's thread, which alone touches the folders opened.
     std::vector<Linking> linkings(links.size());
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -60,7 +61,7 @@ std::vector<IoStatus> PosixFileSystem::LinkAll(std::span<const FileLink> links) 
     std::vector<IoStatus> made;
     made.reserve(links.size());
     {
-        WorkAhead work(links.size(), kThreads, kWindow, [&](std::size_t k) { LinkAtOnce(linkings[k], links[k]); });
+        WorkAhead work(links.size(), kThreadsAhead, kWindow, [&](std::size_t k) { LinkAtOnce(linkings[k], links[k]); });
         for (std::size_t k = 0; k < links.size(); ++k) {
             work.Take(k);
             if (linkings[k].made) {

@@ -15,6 +15,10 @@ namespace vardeck {
 // An item no thread has started yet is done by the caller itself when it
 // takes it, so a caller never waits behind a thread that has not begun.
 // work must not throw; each item is done exactly once.
+// Threads beside the caller for a list worked ahead: from the cache they keep
+// the processors busy, more only wait for one.
+inline constexpr std::size_t kThreadsAhead = 4;
+
 class WorkAhead {
 public:
     WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work);
