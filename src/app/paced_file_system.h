@@ -32,7 +32,7 @@ public:
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     // Each through LinkFile above.
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return LinksOneByOne(links); }
+    std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;

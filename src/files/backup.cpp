@@ -43,7 +43,8 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
                 if (result.secondName) backup.copies->CopiedAsSecondName(original, made);
             }
             if (backup.history)
-                backup.batch ? backup.history->KeepLater(made, result.identity) : backup.history->Keep(made, result.identity);
+                backup.batch ? backup.history->KeepLater(made, result.identity, result.namedAtFinish)
+                             : backup.history->Keep(made, result.identity);
             return true;
         }
         case CopyOutcome::SourceMissing: return false;

@@ -146,38 +146,43 @@ std::unique_ptr<RunHistory> RunHistory::Begin(const Backup& backup, std::string 
 }
 
 void RunHistory::Keep(const FilePath& copy, const FileIdentity& original) {
-    const Pending one{copy, original};
-    KeepAll(std::span(&one, 1));
+    Queue({copy, original});
+    TakeQueued();
 }
 
-void RunHistory::KeepLater(const FilePath& copy, const FileIdentity& original) {
-    pending_.push_back({copy, original});
+void RunHistory::KeepLater(const FilePath& copy, const FileIdentity& original, bool namedAtFinish) {
+    if (namedAtFinish)
+        pending_.push_back({copy, original});
+    else
+        Queue({copy, original});
 }
 
 void RunHistory::KeepPending() {
     std::vector<Pending> pending;
     pending.swap(pending_);
-    KeepAll(pending);
+    for (const Pending& copy : pending) Queue(copy);
+    TakeQueued();
 }
 
-void RunHistory::KeepAll(std::span<const Pending> copies) {
-    std::vector<FileLink> links;
-    std::vector<Kept> kept;
-    std::vector<std::string> keys;
-    std::set<std::string> listed;  // folded, in this call
-    for (const Pending& copy : copies) {
-        std::string key = FoldCase(copy.copy.Display());
-        if (keptNames_.contains(key) || !listed.insert(key).second) continue;
-        FilePath place;
-        kept.push_back(Place(copy, &place));
-        links.push_back({copy.copy, std::move(place)});
-        keys.push_back(std::move(key));
-    }
-    const std::vector<IoStatus> made = backup_.db.fs().LinkAll(links);
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        if (!made[i].ok()) throw Failure("Cannot keep " + links[i].existing.Display() + " in the run history");
-        kept_.push_back(std::move(kept[i]));
-        keptNames_.insert(std::move(keys[i]));
+void RunHistory::Queue(const Pending& copy) {
+    std::string key = FoldCase(copy.copy.Display());
+    if (keptNames_.contains(key)) return;
+    FilePath place;
+    Kept kept = Place(copy, &place);
+    if (!queue_) queue_ = backup_.db.fs().StartLinking();
+    queue_->Add({copy.copy, std::move(place)});
+    queued_.push_back({copy.copy, std::move(kept)});
+    keptNames_.insert(std::move(key));
+}
+
+void RunHistory::TakeQueued() {
+    std::vector<Queued> queued;
+    queued.swap(queued_);
+    // Gone at the end, also at a failure: the links made after it are removed with it.
+    const std::unique_ptr<LinkQueue> queue = std::move(queue_);
+    for (Queued& copy : queued) {
+        if (!queue->Take().ok()) throw Failure("Cannot keep " + copy.copy.Display() + " in the run history");
+        kept_.push_back(std::move(copy.kept));
     }
 }
 

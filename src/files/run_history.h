@@ -48,8 +48,12 @@ public:
     // copy of a name in a run is its state before the run, so later ones are
     // not kept. `original` is the identity of the file copied, as copied.
     void Keep(const FilePath& copy, const FileIdentity& original);
-    // A copy of a batch is kept once the batch has named it.
-    void KeepLater(const FilePath& copy, const FileIdentity& original);
+    // A copy of a batch: kept beside the caller's work where it bears its
+    // name already, else once the batch has named it (at KeepPending). Fails
+    // at once where the copy's folder in the record cannot be made.
+    void KeepLater(const FilePath& copy, const FileIdentity& original, bool namedAtFinish);
+    // Waits for every copy handed over since the last call to be kept; stops
+    // at the first that cannot be kept, with a Failure naming it.
     void KeepPending();
 
     // Records how the run ended, and which of the files it copied it then
@@ -67,11 +71,17 @@ private:
         FilePath copy;
         FileIdentity original;
     };
+    struct Queued {
+        FilePath copy;
+        Kept kept;
+    };
 
     RunHistory(const Backup& backup, int id, std::string head);
-    // Keeps each copy not kept yet, several at a time; stops at the first
-    // that cannot be kept, with a Failure naming it.
-    void KeepAll(std::span<const Pending> copies);
+    // Hands the copy to the queue of links, unless the run keeps a copy of
+    // that name already. Fails where the copy's folder in the record cannot be made.
+    void Queue(const Pending& copy);
+    // Takes every link queued, in order.
+    void TakeQueued();
     // Where the run keeps the copy (*place, its folders made), and its entry.
     Kept Place(const Pending& copy, FilePath* place);
     void Write(const std::string& text) const;
@@ -80,9 +90,11 @@ private:
     int id_;
     std::string head_;  // the record's lines written at the start
     std::vector<Kept> kept_;
-    std::set<std::string> keptNames_;  // folded
+    std::set<std::string> keptNames_;  // folded; also of the copies queued
     std::set<std::string> madeFolders_;  // the run's sub-folders made, as the record names them ("units/")
-    std::vector<Pending> pending_;
+    std::vector<Pending> pending_;  // copies a batch names at its Finish
+    std::unique_ptr<LinkQueue> queue_;
+    std::vector<Queued> queued_;  // in the queue's order, not taken yet
 };
 
 // Every recorded run, newest first.

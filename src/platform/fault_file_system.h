@@ -117,7 +117,7 @@ public:
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     // Each through LinkFile above.
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return LinksOneByOne(links); }
+    std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
     // A batch of the inner file system whose copies and Finish are recorded and
     // faulted like any call. A faulted Finish names none of the batch's copies.
     std::unique_ptr<CopyBatch> StartCopyBatch() override;

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <deque>
 
 namespace vardeck {
 namespace {
@@ -13,6 +14,21 @@ public:
 
 private:
     FileSystem& fs_;
+};
+
+class LinkedWhenTaken : public LinkQueue {
+public:
+    explicit LinkedWhenTaken(FileSystem& fs) : fs_(fs) {}
+    void Add(const FileLink& link) override { links_.push_back(link); }
+    IoStatus Take() override {
+        const FileLink link = std::move(links_.front());
+        links_.pop_front();
+        return fs_.LinkFile(link.existing, link.link);
+    }
+
+private:
+    FileSystem& fs_;
+    std::deque<FileLink> links_;
 };
 
 class OpenedWhenAsked : public FilesAhead {
@@ -71,14 +87,7 @@ std::vector<Identified> FileSystem::IdentifiesOneByOne(std::span<const FilePath>
     return found;
 }
 
-std::vector<IoStatus> FileSystem::LinksOneByOne(std::span<const FileLink> links) {
-    std::vector<IoStatus> made;
-    for (const FileLink& link : links) {
-        made.push_back(LinkFile(link.existing, link.link));
-        if (!made.back().ok()) break;
-    }
-    return made;
-}
+std::unique_ptr<LinkQueue> FileSystem::LinksWhenTaken() { return std::make_unique<LinkedWhenTaken>(*this); }
 
 std::unique_ptr<FilesAhead> FileSystem::OpensOneByOne(std::span<const FilePath> files, OpenMode mode) {
     return std::make_unique<OpenedWhenAsked>(*this, files, mode);

@@ -46,6 +46,20 @@ struct FileLink {
     FilePath link;
 };
 
+// Second names given while the caller goes on, each as LinkFile gives it:
+// Add hands a link over, to be made in the background where the file system
+// can; Take gives the result of the oldest link not taken yet, in the order
+// they were added, making it there and then where the background has not.
+// Links made and not taken when the queue goes are removed again, so that a
+// caller that stops at a failed Take leaves no link after it standing.
+class LinkQueue {
+public:
+    virtual ~LinkQueue() = default;
+    virtual void Add(const FileLink& link) = 0;
+    // Called at most once for each Add.
+    virtual IoStatus Take() = 0;
+};
+
 // A file opened for reading; closed (and its lock released) when destroyed.
 class ReadableFile {
 public:
@@ -87,6 +101,8 @@ struct CopyResult {
     // its naming, and any later link or rename of either name, changes the
     // status time of both; identify it again after those.
     bool secondName = false;
+    // A copy of a batch that takes its name only when the batch is finished.
+    bool namedAtFinish = false;
 };
 
 // Copies whose data is made durable together. Each copy is written in full
@@ -234,10 +250,8 @@ public:
     // symlink), replacing a file at that name atomically; where the file
     // system has no hard links, an atomic copy stands in for it.
     virtual IoStatus LinkFile(const FilePath& existing, const FilePath& link) = 0;
-    // LinkFile for each of the list, in order, several at a time where the
-    // file system can. Stops at the first that fails: its status is the last
-    // one given, and no link after it is left made.
-    virtual std::vector<IoStatus> LinkAll(std::span<const FileLink> links) = 0;
+    // Second names given beside the caller's work (see LinkQueue).
+    virtual std::unique_ptr<LinkQueue> StartLinking() = 0;
 
     // Starts a batch of copies (see CopyBatch).
     virtual std::unique_ptr<CopyBatch> StartCopyBatch() = 0;
@@ -314,8 +328,8 @@ protected:
     std::unique_ptr<FilesAhead> OpensOneByOne(std::span<const FilePath> files, OpenMode mode);
     // Each file identified through Identify, in turn.
     std::vector<Identified> IdentifiesOneByOne(std::span<const FilePath> files);
-    // Each link made through LinkFile, in turn.
-    std::vector<IoStatus> LinksOneByOne(std::span<const FileLink> links);
+    // Each link made through LinkFile when it is taken.
+    std::unique_ptr<LinkQueue> LinksWhenTaken();
 };
 
 }  // namespace vardeck

@@ -44,7 +44,7 @@ public:
         return inner_.CopyFile(source, target);
     }
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override { return inner_.LinkFile(existing, link); }
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return inner_.LinkAll(links); }
+    std::unique_ptr<LinkQueue> StartLinking() override { return inner_.StartLinking(); }
     std::unique_ptr<CopyBatch> StartCopyBatch() override { return inner_.StartCopyBatch(); }
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override { return inner_.StartCopyBackBatch(); }
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return inner_.StartWriteBatch(); }

@@ -50,7 +50,7 @@ public:
     // For a dry run a second name is a copy.
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     // Each through LinkFile above.
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return LinksOneByOne(links); }
+    std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
     // Each copy is made at once: nothing is written that would need to be made durable.
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override;

@@ -99,6 +99,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
                             existing.exists, std::move(old), linked});
     result.identity = posix::IdentityOf(st);
     result.secondName = linked;
+    result.namedAtFinish = !named;
     return result;
 }
 

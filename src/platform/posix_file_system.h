@@ -51,7 +51,8 @@ public:
                              const std::optional<FileIdentity>& expected, FileIdentity* written) override;
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override;
+    // Made by a thread beside the caller (see posix_link_queue.cpp).
+    std::unique_ptr<LinkQueue> StartLinking() override;
     std::unique_ptr<CopyBatch> StartCopyBatch() override;
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
@@ -81,6 +82,7 @@ protected:
 
 private:
     friend class PosixCopyBatch;
+    friend class PosixLinkQueue;
     friend class PosixWriteBatch;
 
     // One folder of the command, opened once (O_PATH) and listed at most once.

@@ -56,7 +56,7 @@ public:
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     // Each through LinkFile above.
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return LinksOneByOne(links); }
+    std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
     // Batches of copies go to the inner file system (a run copies only files
     // it has not changed); batches of changes do not nest in this one.
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }

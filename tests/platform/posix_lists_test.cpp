@@ -124,7 +124,7 @@ TEST_F(PosixLists, FilesIdentifiedTogetherAreWhatIdentifyGivesEach) {
     EXPECT_FALSE(together[3].identity.has_value()) << "a link is no file";
 }
 
-TEST_F(PosixLists, LinksMadeTogetherAreWhatLinkFileMakesInTurnAndStopAtTheFirstFailure) {
+TEST_F(PosixLists, LinksQueuedAreWhatLinkFileMakesInTurnAndStopAtTheFirstFailure) {
     for (const char* folder : {"one", "all", "stop"}) fs::create_directory(Disk(folder));
     for (const char* folder : {"one", "all"}) WriteText(Disk(folder) / "long.dta", "an older copy");
     auto linksInto = [&](const char* folder, const std::vector<std::string>& leaves) {
@@ -140,7 +140,18 @@ TEST_F(PosixLists, LinksMadeTogetherAreWhatLinkFileMakesInTurnAndStopAtTheFirstF
     // A source in another letter case, a name taken by an older copy, a plain link.
     const std::vector<std::string> leaves = {"a.dta", "b.dta", "empty.dta", "long.dta", "changes.dta"};
     for (const FileLink& link : linksInto("one", leaves)) ASSERT_TRUE(posix.LinkFile(link.existing, link.link).ok());
-    const std::vector<IoStatus> made = posix.LinkAll(linksInto("all", leaves));
+    // Taken only once all are added, so that the thread makes what it can of them first.
+    auto linkAll = [&](const std::vector<FileLink>& links) {
+        const std::unique_ptr<LinkQueue> queue = posix.StartLinking();
+        for (const FileLink& link : links) queue->Add(link);
+        std::vector<IoStatus> made;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            made.push_back(queue->Take());
+            if (!made.back().ok()) break;
+        }
+        return made;
+    };
+    const std::vector<IoStatus> made = linkAll(linksInto("all", leaves));
     ASSERT_EQ(made.size(), leaves.size());
     for (const IoStatus& status : made) EXPECT_TRUE(status.ok());
     auto inodesOf = [&](const char* folder) {
@@ -154,7 +165,7 @@ TEST_F(PosixLists, LinksMadeTogetherAreWhatLinkFileMakesInTurnAndStopAtTheFirstF
     };
     EXPECT_EQ(inodesOf("all"), inodesOf("one"));
 
-    const std::vector<IoStatus> stopped = posix.LinkAll(linksInto("stop", {"a.dta", "missing.dta", "empty.dta", "long.dta"}));
+    const std::vector<IoStatus> stopped = linkAll(linksInto("stop", {"a.dta", "missing.dta", "empty.dta", "long.dta"}));
     ASSERT_EQ(stopped.size(), 2u);
     EXPECT_TRUE(stopped[0].ok());
     EXPECT_EQ(stopped[1].error, ENOENT);

@@ -1,0 +1,150 @@
+// PosixFileSystem::StartLinking: the thousands of second names a run's record
+// gives its backup copies, made by one thread while the caller goes on making
+// the copies. Links into one folder wait for each other in the kernel, so one
+// thread beside the caller is all that gains. The thread makes only a link
+// LinkFile would make at once: a regular source of exactly that name and a
+// name no entry bears, as the folders' listings tell, checked after the link
+// as LinkFile checks it. Anything else (a name taken meanwhile, a file system
+// without hard links, a source replaced) is left to LinkFile on the caller's
+// thread when the caller takes it.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/posix_file_system.h"
+
+namespace vardeck {
+
+class PosixLinkQueue final : public LinkQueue {
+public:
+    explicit PosixLinkQueue(PosixFileSystem& fs) : fs_(fs) {}
+    ~PosixLinkQueue() override;
+    PosixLinkQueue(const PosixLinkQueue&) = delete;
+    PosixLinkQueue& operator=(const PosixLinkQueue&) = delete;
+
+    void Add(const FileLink& link) override;
+    IoStatus Take() override;
+
+private:
+    struct Item {
+        FileLink link;
+        // Both set only where the thread may make the link.
+        std::shared_ptr<posix::Descriptor> from;
+        std::shared_ptr<posix::Descriptor> to;
+        std::string toKey;
+        bool made = false;
+    };
+
+    void Work();
+    static void LinkAtOnce(Item& item);
+
+    PosixFileSystem& fs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Added at the back by the caller while the thread works on earlier ones:
+    // a deque keeps the element the thread holds where it is.
+    std::deque<Item> items_;
+    std::size_t done_ = 0;   // items the thread is through with, in order
+    std::size_t taken_ = 0;  // items the caller has taken
+    bool stopping_ = false;
+    bool alone_ = false;  // no thread could be started: every link is made at its Take
+    std::thread thread_;
+};
+
+void PosixLinkQueue::LinkAtOnce(Item& item) {
+    if (!item.from) return;
+    const int to = item.to->get();
+    const char* name = item.link.link.leaf.c_str();
+    if (linkat(item.from->get(), item.link.existing.leaf.c_str(), to, name, 0) != 0) return;
+    struct stat st {};
+    if (fstatat(to, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+        item.made = true;
+        return;
+    }
+    unlinkat(to, name, 0);
+}
+
+void PosixLinkQueue::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || done_ < items_.size(); });
+        if (stopping_) return;
+        Item& item = items_[done_];
+        lock.unlock();
+        LinkAtOnce(item);
+        lock.lock();
+        ++done_;
+        changed_.notify_all();
+    }
+}
+
+void PosixLinkQueue::Add(const FileLink& link) {
+    // Here, on the caller's thread, which alone touches the folders opened.
+    Item item{link, nullptr, nullptr, {}, false};
+    int error = 0;
+    PosixFileSystem::Folder* from = fs_.FolderOf(link.existing.folder, &error);
+    PosixFileSystem::Folder* to = from ? fs_.FolderOf(link.link.folder, &error) : nullptr;
+    if (to && !IsUnsafeComponent(link.existing.leaf) && !IsUnsafeComponent(link.link.leaf)) {
+        const std::optional<PosixFileSystem::Entry> source = fs_.Listed(*from, link.existing.leaf);
+        const std::optional<PosixFileSystem::Entry> target = fs_.Listed(*to, link.link.leaf);
+        if (source && source->exists && target && !target->exists) {
+            item.from = from->fd;
+            item.to = to->fd;
+            item.toKey = to->key;
+        }
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+    }
+    if (!thread_.joinable() && !alone_) {
+        try {
+            thread_ = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            alone_ = true;
+        } catch (const std::bad_alloc&) {
+            alone_ = true;
+        }
+    }
+    changed_.notify_all();
+}
+
+IoStatus PosixLinkQueue::Take() {
+    Item* item = nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        const std::size_t index = taken_++;
+        if (!alone_) changed_.wait(lock, [&] { return done_ > index; });
+        item = &items_[index];
+    }
+    if (item->made) {
+        fs_.NoteCreated(item->toKey, item->link.link.leaf, FolderListing::Type::Regular);
+        return IoStatus::Ok();
+    }
+    return fs_.LinkFile(item->link.existing, item->link.link);
+}
+
+PosixLinkQueue::~PosixLinkQueue() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    // Links the thread made that the caller never took (it stopped at a failure) go again.
+    for (std::size_t k = taken_; k < done_; ++k)
+        if (items_[k].made) unlinkat(items_[k].to->get(), items_[k].link.link.leaf.c_str(), 0);
+}
+
+std::unique_ptr<LinkQueue> PosixFileSystem::StartLinking() { return std::make_unique<PosixLinkQueue>(*this); }
+
+}  // namespace vardeck
