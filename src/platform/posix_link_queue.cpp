@@ -105,8 +105,11 @@ void PosixLinkQueue::Add(const FileLink& link) {
     {
         const std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
+        // Those taken before a thread starts were made at their Take.
+        if (!thread_.joinable()) done_ = taken_;
     }
-    if (!thread_.joinable() && !alone_) {
+    // A single link (a run's record keeping one copy) gains nothing from a thread.
+    if (items_.size() >= 2 && !thread_.joinable() && !alone_) {
         try {
             thread_ = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
@@ -123,7 +126,7 @@ IoStatus PosixLinkQueue::Take() {
     {
         std::unique_lock lock(mutex_);
         const std::size_t index = taken_++;
-        if (!alone_) changed_.wait(lock, [&] { return done_ > index; });
+        if (thread_.joinable()) changed_.wait(lock, [&] { return done_ > index; });
         item = &items_[index];
     }
     if (item->made) {
