@@ -160,7 +160,12 @@ void RunHistory::KeepLater(const FilePath& copy, const FileIdentity& original, b
 void RunHistory::KeepPending() {
     std::vector<Pending> pending;
     pending.swap(pending_);
-    for (const Pending& copy : pending) Queue(copy);
+    try {
+        for (const Pending& copy : pending) Queue(copy);
+    } catch (const Failure&) {
+        DropQueued(kept_.size() - queuedCopies_.size());
+        throw;
+    }
     TakeQueued();
 }
 
@@ -171,19 +176,28 @@ void RunHistory::Queue(const Pending& copy) {
     Kept kept = Place(copy, &place);
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
     queue_->Add({copy.copy, std::move(place)});
-    queued_.push_back({copy.copy, std::move(kept)});
+    kept_.push_back(std::move(kept));
+    queuedCopies_.push_back(copy.copy.Display());
     keptNames_.insert(std::move(key));
 }
 
 void RunHistory::TakeQueued() {
-    std::vector<Queued> queued;
-    queued.swap(queued_);
-    // Gone at the end, also at a failure: the links made after it are removed with it.
-    const std::unique_ptr<LinkQueue> queue = std::move(queue_);
-    for (Queued& copy : queued) {
-        if (!queue->Take().ok()) throw Failure("Cannot keep " + copy.copy.Display() + " in the run history");
-        kept_.push_back(std::move(copy.kept));
+    const std::size_t first = kept_.size() - queuedCopies_.size();
+    for (std::size_t i = 0; i < queuedCopies_.size(); ++i) {
+        if (queue_->Take().ok()) continue;
+        const std::string text = "Cannot keep " + queuedCopies_[i] + " in the run history";
+        DropQueued(first + i);
+        throw Failure(text);
     }
+    queuedCopies_.clear();
+    queue_.reset();
+}
+
+void RunHistory::DropQueued(std::size_t keptBefore) {
+    // The links made and not taken are removed with the queue.
+    queue_.reset();
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(keptBefore), kept_.end());
+    queuedCopies_.clear();
 }
 
 RunHistory::Kept RunHistory::Place(const Pending& copy, FilePath* place) {
@@ -206,6 +220,8 @@ RunHistory::Kept RunHistory::Place(const Pending& copy, FilePath* place) {
 
 void RunHistory::End(const std::string& outcome) {
     FileSystem& fs = backup_.db.fs();
+    // Copies handed over and never waited for (the run stopped first) are not kept.
+    DropQueued(kept_.size() - queuedCopies_.size());
     std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
     std::string changes;
     std::vector<FilePath> originals;

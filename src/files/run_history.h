@@ -71,10 +71,6 @@ private:
         FilePath copy;
         FileIdentity original;
     };
-    struct Queued {
-        FilePath copy;
-        Kept kept;
-    };
 
     RunHistory(const Backup& backup, int id, std::string head);
     // Hands the copy to the queue of links, unless the run keeps a copy of
@@ -82,6 +78,8 @@ private:
     void Queue(const Pending& copy);
     // Takes every link queued, in order.
     void TakeQueued();
+    // The copies queued from kept_[keptBefore] on are not kept after all.
+    void DropQueued(std::size_t keptBefore);
     // Where the run keeps the copy (*place, its folders made), and its entry.
     Kept Place(const Pending& copy, FilePath* place);
     void Write(const std::string& text) const;
@@ -89,12 +87,12 @@ private:
     Backup backup_;
     int id_;
     std::string head_;  // the record's lines written at the start
-    std::vector<Kept> kept_;
+    std::vector<Kept> kept_;  // the last ones queued and not taken yet, as many as queuedCopies_
     std::set<std::string> keptNames_;  // folded; also of the copies queued
     std::set<std::string> madeFolders_;  // the run's sub-folders made, as the record names them ("units/")
     std::vector<Pending> pending_;  // copies a batch names at its Finish
     std::unique_ptr<LinkQueue> queue_;
-    std::vector<Queued> queued_;  // in the queue's order, not taken yet
+    std::vector<std::string> queuedCopies_;  // as a failure names them
 };
 
 // Every recorded run, newest first.
