@@ -19,10 +19,13 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/posix_file_system.h"
 
 namespace vardeck {
+
+constexpr std::size_t kBatch = 64;
 
 class PosixLinkQueue final : public LinkQueue {
 public:
@@ -46,6 +49,8 @@ private:
 
     void Work();
     static void LinkAtOnce(Item& item);
+    // Enough links added and not made to wake the thread for; under the mutex.
+    bool BatchWaiting() const { return items_.size() - done_ >= kBatch; }
 
     PosixFileSystem& fs_;
     std::mutex mutex_;
@@ -56,6 +61,7 @@ private:
     std::size_t done_ = 0;   // items the thread is through with, in order
     std::size_t taken_ = 0;  // items the caller has taken
     bool stopping_ = false;
+    bool hurry_ = false;  // the caller waits: every link added is made at once
     bool alone_ = false;  // no thread could be started: every link is made at its Take
     std::thread thread_;
 };
@@ -74,15 +80,19 @@ void PosixLinkQueue::LinkAtOnce(Item& item) {
 }
 
 void PosixLinkQueue::Work() {
+    std::vector<Item*> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || done_ < items_.size(); });
+        changed_.wait(lock, [&] { return stopping_ || (done_ < items_.size() && (hurry_ || BatchWaiting())); });
         if (stopping_) return;
-        Item& item = items_[done_];
+        // All the links waiting, taken under the lock at once: the caller adds
+        // one at a time, and a lock taken for each would meet the caller's.
+        batch.clear();
+        for (std::size_t k = done_; k < items_.size() && batch.size() < kBatch; ++k) batch.push_back(&items_[k]);
         lock.unlock();
-        LinkAtOnce(item);
+        for (Item* item : batch) LinkAtOnce(*item);
         lock.lock();
-        ++done_;
+        done_ += batch.size();
         changed_.notify_all();
     }
 }
@@ -102,11 +112,14 @@ void PosixLinkQueue::Add(const FileLink& link) {
             item.toKey = to->key;
         }
     }
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
         // Those taken before a thread starts were made at their Take.
         if (!thread_.joinable()) done_ = taken_;
+        // Woken for a batch, not for each link: each wake is a system call on both sides.
+        wake = BatchWaiting();
     }
     // A single link (a run's record keeping one copy) gains nothing from a thread.
     if (items_.size() >= 2 && !thread_.joinable() && !alone_) {
@@ -118,7 +131,7 @@ void PosixLinkQueue::Add(const FileLink& link) {
             alone_ = true;
         }
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
 }
 
 IoStatus PosixLinkQueue::Take() {
@@ -126,7 +139,11 @@ IoStatus PosixLinkQueue::Take() {
     {
         std::unique_lock lock(mutex_);
         const std::size_t index = taken_++;
-        if (thread_.joinable()) changed_.wait(lock, [&] { return done_ > index; });
+        if (thread_.joinable() && done_ <= index) {
+            hurry_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return done_ > index; });
+        }
         item = &items_[index];
     }
     if (item->made) {
