@@ -20,7 +20,31 @@ private:
     const std::function<void()>& betweenSteps_;
 };
 
+class PacedLinkQueue : public LinkQueue {
+public:
+    PacedLinkQueue(std::unique_ptr<LinkQueue> inner, const std::function<void()>& betweenSteps)
+        : inner_(std::move(inner)), betweenSteps_(betweenSteps) {}
+
+    void Add(const FileLink& link) override {
+        if (betweenSteps_) betweenSteps_();
+        inner_->Add(link);
+    }
+    IoStatus Take() override {
+        if (betweenSteps_) betweenSteps_();
+        return inner_->Take();
+    }
+
+private:
+    std::unique_ptr<LinkQueue> inner_;
+    const std::function<void()>& betweenSteps_;
+};
+
 }  // namespace
+
+std::unique_ptr<LinkQueue> PacedFileSystem::StartLinking() {
+    Step();
+    return std::make_unique<PacedLinkQueue>(ForwardingFileSystem::StartLinking(), betweenSteps_);
+}
 
 IoStatus PacedFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     Step();

@@ -10,7 +10,8 @@ namespace vardeck {
 // Passes every call on to another file system, first calling `betweenSteps`:
 // a file-system call is the step of every long command (load, run, restore),
 // so the window can be kept drawn between them without the core knowing.
-// Every call is a step; so is each copy of a batch and each file opened ahead.
+// Every call is a step; so is each copy of a batch, each file opened ahead
+// and each link queued or taken.
 class PacedFileSystem : public ForwardingFileSystem {
 public:
     PacedFileSystem(FileSystem& inner, std::function<void()> betweenSteps)
@@ -31,8 +32,8 @@ public:
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
-    // Each through LinkFile above.
-    std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
+    // Each link added and taken is a step.
+    std::unique_ptr<LinkQueue> StartLinking() override;
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
