@@ -60,7 +60,7 @@ public:
     // Memory has no second names: a copy stands in for one.
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     // Each through LinkFile above.
-    std::vector<IoStatus> LinkAll(std::span<const FileLink> links) override { return LinksOneByOne(links); }
+    std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
     std::unique_ptr<CopyBatch> StartCopyBatch() override { return CopiesOneByOne(); }
     std::unique_ptr<CopyBatch> StartCopyBackBatch() override { return CopiesOneByOne(); }
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
