@@ -163,40 +163,41 @@ void RunHistory::KeepPending() {
     try {
         for (const Pending& copy : pending) Queue(copy);
     } catch (const Failure&) {
-        DropQueued(kept_.size() - queuedCopies_.size());
+        DropQueued(0);
         throw;
     }
     TakeQueued();
 }
 
 void RunHistory::Queue(const Pending& copy) {
-    std::string key = FoldCase(copy.copy.Display());
+    std::string shown = copy.copy.Display();
+    std::string key = FoldCase(shown);
     if (keptNames_.contains(key)) return;
     FilePath place;
     Kept kept = Place(copy, &place);
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
     queue_->Add({copy.copy, std::move(place)});
     kept_.push_back(std::move(kept));
-    queuedCopies_.push_back(copy.copy.Display());
+    queuedCopies_.push_back(std::move(shown));
     keptNames_.insert(std::move(key));
 }
 
 void RunHistory::TakeQueued() {
-    const std::size_t first = kept_.size() - queuedCopies_.size();
     for (std::size_t i = 0; i < queuedCopies_.size(); ++i) {
         if (queue_->Take().ok()) continue;
         const std::string text = "Cannot keep " + queuedCopies_[i] + " in the run history";
-        DropQueued(first + i);
+        DropQueued(i);
         throw Failure(text);
     }
     queuedCopies_.clear();
     queue_.reset();
 }
 
-void RunHistory::DropQueued(std::size_t keptBefore) {
+void RunHistory::DropQueued(std::size_t taken) {
     // The links made and not taken are removed with the queue.
     queue_.reset();
-    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(keptBefore), kept_.end());
+    const std::size_t keep = kept_.size() - queuedCopies_.size() + taken;
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(keep), kept_.end());
     queuedCopies_.clear();
 }
 
@@ -221,7 +222,7 @@ RunHistory::Kept RunHistory::Place(const Pending& copy, FilePath* place) {
 void RunHistory::End(const std::string& outcome) {
     FileSystem& fs = backup_.db.fs();
     // Copies handed over and never waited for (the run stopped first) are not kept.
-    DropQueued(kept_.size() - queuedCopies_.size());
+    DropQueued(0);
     std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
     std::string changes;
     std::vector<FilePath> originals;

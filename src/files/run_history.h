@@ -78,8 +78,8 @@ private:
     void Queue(const Pending& copy);
     // Takes every link queued, in order.
     void TakeQueued();
-    // The copies queued from kept_[keptBefore] on are not kept after all.
-    void DropQueued(std::size_t keptBefore);
+    // The copies queued after the first `taken` of them are not kept after all.
+    void DropQueued(std::size_t taken);
     // Where the run keeps the copy (*place, its folders made), and its entry.
     Kept Place(const Pending& copy, FilePath* place);
     void Write(const std::string& text) const;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/work_ahead.h"
 
 namespace vardeck::posix {
 
@@ -15,11 +18,11 @@ int ForEachInFlight(std::size_t count, std::size_t inFlight, const std::function
     };
     const std::size_t helpers = std::min(inFlight, count) > 1 ? std::min(inFlight, count) - 1 : 0;
     std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    try {
-        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(worker);
-    } catch (const std::system_error&) {
+    for (std::size_t t = 0; t < helpers; ++t) {
         // Fewer threads than asked: the calls are still all made.
+        std::optional<std::thread> thread = ThreadIfPossible(worker);
+        if (!thread) break;
+        threads.push_back(std::move(*thread));
     }
     worker();
     for (std::thread& thread : threads) thread.join();

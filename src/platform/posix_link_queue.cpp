@@ -15,13 +15,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/posix_file_system.h"
+#include "platform/work_ahead.h"
 
 namespace vardeck {
 
@@ -85,8 +84,8 @@ void PosixLinkQueue::Work() {
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || (done_ < items_.size() && (hurry_ || BatchWaiting())); });
         if (stopping_) return;
-        // All the links waiting, taken under the lock at once: the caller adds
-        // one at a time, and a lock taken for each would meet the caller's.
+        // A batch of the links waiting, taken under one lock: the caller adds
+        // one at a time, and a lock taken for each link would meet the caller's.
         batch.clear();
         for (std::size_t k = done_; k < items_.size() && batch.size() < kBatch; ++k) batch.push_back(&items_[k]);
         lock.unlock();
@@ -123,13 +122,11 @@ void PosixLinkQueue::Add(const FileLink& link) {
     }
     // A single link (a run's record keeping one copy) gains nothing from a thread.
     if (items_.size() >= 2 && !thread_.joinable() && !alone_) {
-        try {
-            thread_ = std::thread([this] { Work(); });
-        } catch (const std::system_error&) {
+        std::optional<std::thread> thread = ThreadIfPossible([this] { Work(); });
+        if (thread)
+            thread_ = std::move(*thread);
+        else
             alone_ = true;
-        } catch (const std::bad_alloc&) {
-            alone_ = true;
-        }
     }
     if (wake) changed_.notify_all();
 }

@@ -11,14 +11,21 @@ WorkAhead::WorkAhead(std::size_t count, std::size_t threads, std::size_t window,
     AddThreads(std::min(threads, count));
 }
 
-void WorkAhead::AddThreads(std::size_t more) {
-    // A thread the system cannot start is done without: the caller does every
-    // item no thread takes, so fewer threads (or none) only take longer.
+std::optional<std::thread> ThreadIfPossible(std::function<void()> body) {
     try {
-        threads_.reserve(threads_.size() + more);
-        for (std::size_t i = 0; i < more; ++i) threads_.emplace_back([this] { Work(); });
+        return std::thread(std::move(body));
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
+}
+
+void WorkAhead::AddThreads(std::size_t more) {
+    // The caller does every item no thread takes.
+    for (std::size_t i = 0; i < more; ++i) {
+        std::optional<std::thread> thread = ThreadIfPossible([this] { Work(); });
+        if (!thread) return;
+        threads_.push_back(std::move(*thread));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace vardeck {
 // Threads beside the caller for a list worked ahead: from the cache they keep
 // the processors busy, more only wait for one.
 inline constexpr std::size_t kThreadsAhead = 4;
+
+// A thread running `body`, or none where the system will not start one (at
+// its limit of threads, or of memory): the caller then does the work itself,
+// so fewer threads (or none) only take longer.
+std::optional<std::thread> ThreadIfPossible(std::function<void()> body);
 
 class WorkAhead {
 public:
