@@ -33,6 +33,7 @@ public:
         if (betweenSteps_) betweenSteps_();
         return inner_->Take();
     }
+    bool Ready() override { return inner_->Ready(); }
 
 private:
     std::unique_ptr<LinkQueue> inner_;

@@ -163,48 +163,60 @@ void RunHistory::KeepPending() {
     try {
         for (const Pending& copy : pending) Queue(copy);
     } catch (const Failure&) {
-        DropQueued(0);
+        DropQueued();
         throw;
     }
     TakeQueued();
 }
 
 void RunHistory::Queue(const Pending& copy) {
-    std::string shown = copy.copy.Display();
-    std::string key = FoldCase(shown);
-    if (keptNames_.contains(key)) return;
-    FilePath place;
-    Kept kept = Place(copy, &place);
+    // The copy's sub-folders below the backup folder ("units", "divr").
+    const std::vector<std::string> subFolders(copy.copy.folder.folders.begin() + 1, copy.copy.folder.folders.end());
+    std::string prefix;
+    for (const std::string& sub : subFolders) prefix += sub + "/";
+    std::size_t placeIndex = PlaceIndex(prefix);
+    std::string folded = FoldCase(copy.copy.leaf);
+    if (placeIndex < places_.size() && keptNames_.contains({placeIndex, folded})) return;
+    if (placeIndex == places_.size()) MakePlace(subFolders, std::move(prefix));
+    const Place& place = places_[placeIndex];
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
-    queue_->Add({copy.copy, std::move(place)});
-    kept_.push_back(std::move(kept));
-    queuedCopies_.push_back(std::move(shown));
-    keptNames_.insert(std::move(key));
+    queue_->Add({copy.copy, In(place.inRecord, copy.copy.leaf)});
+    kept_.push_back({placeIndex, copy.copy.leaf, copy.original});
+    queuedCopies_.push_back(copy.copy.Display());
+    keptNames_.insert({placeIndex, std::move(folded)});
+    while (!queuedCopies_.empty() && queue_->Ready()) TakeOldest();
+}
+
+void RunHistory::TakeOldest() {
+    if (queue_->Take().ok()) {
+        queuedCopies_.pop_front();
+        return;
+    }
+    const std::string text = "Cannot keep " + queuedCopies_.front() + " in the run history";
+    DropQueued();
+    throw Failure(text);
 }
 
 void RunHistory::TakeQueued() {
-    for (std::size_t i = 0; i < queuedCopies_.size(); ++i) {
-        if (queue_->Take().ok()) continue;
-        const std::string text = "Cannot keep " + queuedCopies_[i] + " in the run history";
-        DropQueued(i);
-        throw Failure(text);
-    }
-    queuedCopies_.clear();
+    while (!queuedCopies_.empty()) TakeOldest();
     queue_.reset();
 }
 
-void RunHistory::DropQueued(std::size_t taken) {
+void RunHistory::DropQueued() {
     // The links made and not taken are removed with the queue.
     queue_.reset();
-    const std::size_t keep = kept_.size() - queuedCopies_.size() + taken;
-    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(keep), kept_.end());
+    kept_.erase(kept_.end() - static_cast<std::ptrdiff_t>(queuedCopies_.size()), kept_.end());
     queuedCopies_.clear();
 }
 
-RunHistory::Kept RunHistory::Place(const Pending& copy, FilePath* place) {
+std::size_t RunHistory::PlaceIndex(const std::string& prefix) const {
+    std::size_t i = 0;
+    while (i < places_.size() && places_[i].prefix != prefix) ++i;
+    return i;
+}
+
+void RunHistory::MakePlace(const std::vector<std::string>& subFolders, std::string prefix) {
     FileSystem& fs = backup_.db.fs();
-    // The copy's sub-folders below the backup folder ("units", "divr").
-    const std::vector<std::string> subFolders(copy.copy.folder.folders.begin() + 1, copy.copy.folder.folders.end());
     FolderPath folder = RunFolder(backup_, id_);
     std::string name;
     for (const std::string& sub : subFolders) {
@@ -215,28 +227,29 @@ RunHistory::Kept RunHistory::Place(const Pending& copy, FilePath* place) {
         if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
         madeFolders_.insert(name);
     }
-    *place = In(folder, copy.copy.leaf);
-    return {In(OriginalFolder(backup_.db, subFolders), copy.copy.leaf), name + copy.copy.leaf, copy.original};
+    places_.push_back({std::move(prefix), std::move(folder), OriginalFolder(backup_.db, subFolders)});
 }
 
 void RunHistory::End(const std::string& outcome) {
     FileSystem& fs = backup_.db.fs();
     // Copies handed over and never waited for (the run stopped first) are not kept.
-    DropQueued(0);
+    DropQueued();
     std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
     std::string changes;
     std::vector<FilePath> originals;
     originals.reserve(kept_.size());
-    for (const Kept& kept : kept_) originals.push_back(kept.original);
+    for (const Kept& kept : kept_) originals.push_back(In(places_[kept.place].original, kept.leaf));
     const std::vector<Identified> now = fs.IdentifyAll(originals);
+    originals = {};
     for (std::size_t i = 0; i < kept_.size(); ++i) {
         const Kept& kept = kept_[i];
-        text += Line("copied", kept.name);
+        const std::string name = places_[kept.place].prefix + kept.leaf;
+        text += Line("copied", name);
         if (!now[i].status.ok()) continue;
         if (!now[i].identity)
-            changes += Line("deleted", kept.name);
+            changes += Line("deleted", name);
         else if (now[i].identity->size != kept.copied.size || now[i].identity->modifiedNs != kept.copied.modifiedNs)
-            changes += Line("rewritten", kept.name);
+            changes += Line("rewritten", name);
     }
     (void)WriteText(fs, RecordFile(backup_, id_), text + changes);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/string_list.h"
@@ -62,9 +64,16 @@ public:
     void End(const std::string& outcome);
 
 private:
+    // Where a run keeps copies of one sub-folder of the backup folder.
+    struct Place {
+        std::string prefix;   // as the record names it: "", "units/", "divr/"
+        FolderPath inRecord;  // the run's own folder for them
+        FolderPath original;  // in the database or route folder
+    };
+    // One copy kept: thousands of them, so its folders are its place's.
     struct Kept {
-        FilePath original;  // in the database or route folder
-        std::string name;   // as the record names it: "units.dir", "units/int0001.unt", "divr/div00001.rte"
+        std::size_t place;
+        std::string leaf;
         FileIdentity copied;  // the original's, when copied
     };
     struct Pending {
@@ -76,23 +85,28 @@ private:
     // Hands the copy to the queue of links, unless the run keeps a copy of
     // that name already. Fails where the copy's folder in the record cannot be made.
     void Queue(const Pending& copy);
+    // Takes the oldest link queued; fails naming its copy where it was not made.
+    void TakeOldest();
     // Takes every link queued, in order.
     void TakeQueued();
-    // The copies queued after the first `taken` of them are not kept after all.
-    void DropQueued(std::size_t taken);
-    // Where the run keeps the copy (*place, its folders made), and its entry.
-    Kept Place(const Pending& copy, FilePath* place);
+    // The copies queued and not taken are not kept after all.
+    void DropQueued();
+    // The place of copies of that prefix; places_.size() where there is none yet.
+    std::size_t PlaceIndex(const std::string& prefix) const;
+    // Makes the run's folders for copies of those sub-folders.
+    void MakePlace(const std::vector<std::string>& subFolders, std::string prefix);
     void Write(const std::string& text) const;
 
     Backup backup_;
     int id_;
     std::string head_;  // the record's lines written at the start
-    std::vector<Kept> kept_;  // the last ones queued and not taken yet, as many as queuedCopies_
-    std::set<std::string> keptNames_;  // folded; also of the copies queued
+    std::deque<Kept> kept_;  // the last ones queued and not taken yet, as many as queuedCopies_
+    std::vector<Place> places_;
+    std::set<std::pair<std::size_t, std::string>> keptNames_;  // place and folded leaf; also of the copies queued
     std::set<std::string> madeFolders_;  // the run's sub-folders made, as the record names them ("units/")
     std::vector<Pending> pending_;  // copies a batch names at its Finish
     std::unique_ptr<LinkQueue> queue_;
-    std::vector<std::string> queuedCopies_;  // as a failure names them
+    std::deque<std::string> queuedCopies_;  // queued and not taken yet, as a failure names them
 };
 
 // Every recorded run, newest first.

@@ -58,6 +58,10 @@ public:
     virtual void Add(const FileLink& link) = 0;
     // Called at most once for each Add.
     virtual IoStatus Take() = 0;
+    // The oldest link not taken is settled already, so Take would not wait:
+    // a caller with thousands to hand over takes them as they come, and the
+    // queue holds only the links in the background's hands.
+    virtual bool Ready() { return false; }
 };
 
 // A file opened for reading; closed (and its lock released) when destroyed.

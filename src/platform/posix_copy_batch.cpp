@@ -91,12 +91,15 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
         return {CopyOutcome::Failed, error};
     }
     heldLocks_ += old.get() >= 0 ? 1 : 0;
-    pendingPaths_.insert(targetFolder->key + "/" + existing.name);
     // Listed at once, so that a later name differing only in case finds this one.
     fs_.NoteCreated(targetFolder->key, existing.name, FolderListing::Type::Regular);
-    if (!named)
+    // A copy named at once stands like any file the batch found; only a name
+    // still to come from a rename is one a second copy must wait for.
+    if (!named) {
+        pendingPaths_.insert(targetFolder->key + "/" + existing.name);
         pending_.push_back({target, std::move(temporary), targetFolder->key, targetFolder->fd, existing.name,
                             existing.exists, std::move(old), linked});
+    }
     result.identity = posix::IdentityOf(st);
     result.secondName = linked;
     result.namedAtFinish = !named;

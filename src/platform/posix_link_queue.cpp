@@ -35,6 +35,7 @@ public:
 
     void Add(const FileLink& link) override;
     IoStatus Take() override;
+    bool Ready() override;
 
 private:
     struct Item {
@@ -49,14 +50,18 @@ private:
     void Work();
     static void LinkAtOnce(Item& item);
     // Enough links added and not made to wake the thread for; under the mutex.
-    bool BatchWaiting() const { return items_.size() - done_ >= kBatch; }
+    bool BatchWaiting() const { return added_ - done_ >= kBatch; }
+    Item& At(std::size_t number) { return items_[number - first_]; }
 
     PosixFileSystem& fs_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    // Added at the back by the caller while the thread works on earlier ones:
-    // a deque keeps the element the thread holds where it is.
+    // Added at the back by the caller while the thread works on later ones
+    // than any taken, and dropped at the front once taken: a deque keeps the
+    // elements the thread holds where they are.
     std::deque<Item> items_;
+    std::size_t first_ = 0;  // the number of the item at the front
+    std::size_t added_ = 0;  // items added; numbers count from the first
     std::size_t done_ = 0;   // items the thread is through with, in order
     std::size_t taken_ = 0;  // items the caller has taken
     bool stopping_ = false;
@@ -82,12 +87,12 @@ void PosixLinkQueue::Work() {
     std::vector<Item*> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || (done_ < items_.size() && (hurry_ || BatchWaiting())); });
+        changed_.wait(lock, [&] { return stopping_ || (done_ < added_ && (hurry_ || BatchWaiting())); });
         if (stopping_) return;
         // A batch of the links waiting, taken under one lock: the caller adds
         // one at a time, and a lock taken for each link would meet the caller's.
         batch.clear();
-        for (std::size_t k = done_; k < items_.size() && batch.size() < kBatch; ++k) batch.push_back(&items_[k]);
+        for (std::size_t k = done_; k < added_ && batch.size() < kBatch; ++k) batch.push_back(&At(k));
         lock.unlock();
         for (Item* item : batch) LinkAtOnce(*item);
         lock.lock();
@@ -115,13 +120,14 @@ void PosixLinkQueue::Add(const FileLink& link) {
     {
         const std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
+        ++added_;
         // Those taken before a thread starts were made at their Take.
         if (!thread_.joinable()) done_ = taken_;
         // Woken for a batch, not for each link: each wake is a system call on both sides.
         wake = BatchWaiting();
     }
     // A single link (a run's record keeping one copy) gains nothing from a thread.
-    if (items_.size() >= 2 && !thread_.joinable() && !alone_) {
+    if (added_ >= 2 && !thread_.joinable() && !alone_) {
         std::optional<std::thread> thread = ThreadIfPossible([this] { Work(); });
         if (thread)
             thread_ = std::move(*thread);
@@ -135,19 +141,26 @@ IoStatus PosixLinkQueue::Take() {
     Item* item = nullptr;
     {
         std::unique_lock lock(mutex_);
-        const std::size_t index = taken_++;
-        if (thread_.joinable() && done_ <= index) {
+        // Those taken before are through with: the thread works only past them.
+        for (; first_ < taken_; ++first_) items_.pop_front();
+        const std::size_t number = taken_++;
+        if (thread_.joinable() && done_ <= number) {
             hurry_ = true;
             changed_.notify_all();
-            changed_.wait(lock, [&] { return done_ > index; });
+            changed_.wait(lock, [&] { return done_ > number; });
         }
-        item = &items_[index];
+        item = &At(number);
     }
     if (item->made) {
         fs_.NoteCreated(item->toKey, item->link.link.leaf, FolderListing::Type::Regular);
         return IoStatus::Ok();
     }
     return fs_.LinkFile(item->link.existing, item->link.link);
+}
+
+bool PosixLinkQueue::Ready() {
+    const std::lock_guard lock(mutex_);
+    return done_ > taken_;
 }
 
 PosixLinkQueue::~PosixLinkQueue() {
@@ -159,7 +172,7 @@ PosixLinkQueue::~PosixLinkQueue() {
     if (thread_.joinable()) thread_.join();
     // Links the thread made that the caller never took (it stopped at a failure) go again.
     for (std::size_t k = taken_; k < done_; ++k)
-        if (items_[k].made) unlinkat(items_[k].to->get(), items_[k].link.link.leaf.c_str(), 0);
+        if (At(k).made) unlinkat(At(k).to->get(), At(k).link.link.leaf.c_str(), 0);
 }
 
 std::unique_ptr<LinkQueue> PosixFileSystem::StartLinking() { return std::make_unique<PosixLinkQueue>(*this); }

@@ -172,5 +172,48 @@ TEST_F(PosixLists, LinksQueuedAreWhatLinkFileMakesInTurnAndStopAtTheFirstFailure
     EXPECT_EQ(inodesOf("stop").size(), 1u) << "no link after the failure is left";
 }
 
+// A caller with thousands of links takes each as soon as it is ready, while
+// it still adds: the queue lets go of the links taken as the thread goes on.
+TEST_F(PosixLists, LinksTakenAsTheyAreReadyAreMadeInOrderAndStopAtTheFirstFailure) {
+    fs::create_directory(Disk("many"));
+    const std::size_t count = 600, missing = 450;
+    std::vector<FileLink> links;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string leaf = "n" + std::to_string(i) + ".dta";
+        if (i != missing) WriteText(Disk(leaf), leaf);
+        links.push_back({File(leaf), In(Data().Sub("many"), leaf)});
+    }
+    std::vector<std::string> names;
+    for (const FolderPath& folder : {Data(), Data().Sub("many")})
+        ASSERT_TRUE(posix.List(folder, NamePattern::Glob("*"), &names).ok());
+
+    std::vector<IoStatus> made;
+    {
+        const std::unique_ptr<LinkQueue> queue = posix.StartLinking();
+        auto take = [&] {
+            made.push_back(queue->Take());
+            return made.back().ok();
+        };
+        bool stopped = false;
+        for (const FileLink& link : links) {
+            queue->Add(link);
+            while (!stopped && made.size() < links.size() && queue->Ready()) stopped = !take();
+            if (stopped) break;
+        }
+        while (!stopped && made.size() < links.size()) stopped = !take();
+    }
+    ASSERT_EQ(made.size(), missing + 1);
+    EXPECT_EQ(made.back().error, ENOENT);
+    std::size_t standing = 0;
+    for (const auto& entry : fs::directory_iterator(Disk("many"))) {
+        struct stat linked {}, source {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &linked), 0);
+        ASSERT_EQ(lstat(Disk(entry.path().filename()).c_str(), &source), 0);
+        EXPECT_EQ(linked.st_ino, source.st_ino) << entry.path();
+        ++standing;
+    }
+    EXPECT_EQ(standing, missing) << "every link before the failure stands, none after it";
+}
+
 }  // namespace
 }  // namespace vardeck
