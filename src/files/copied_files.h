@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,11 +42,34 @@ public:
     std::optional<FileIdentity> Expected(const FilePath& file) const;
 
 private:
-    static std::string KeyOf(const FilePath& file);
+    // A file by its folder's place in folders_ and its folded leaf: a run's
+    // tens of thousands of files share a few folders.
+    struct Key {
+        std::uint32_t folder = 0;
+        std::string leaf;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    struct SecondName {
+        Key file;
+        std::uint32_t copyFolder = 0;
+        std::string copyLeaf;
+    };
 
-    std::unordered_map<std::string, FileIdentity> files_;
-    std::vector<std::pair<std::string, FilePath>> secondNames_;  // the file's key, its copy
-    std::vector<std::uint64_t> secondNameSizes_;
+    static std::string FolderKeyOf(const FolderPath& folder);
+    // Adds the folder where it is new.
+    std::uint32_t FolderIndexOf(const FolderPath& folder);
+    Key KeyOf(const FilePath& file);
+    // Without adding its folder: nullopt where no file of the folder was met.
+    std::optional<Key> FoundKeyOf(const FilePath& file) const;
+
+    std::vector<FolderPath> folders_;
+    std::unordered_map<std::string, std::uint32_t> folderIndexes_;  // by folded folder key
+    std::unordered_map<Key, FileIdentity, KeyHash> files_;
+    std::deque<SecondName> secondNames_;  // not identified again yet
+    std::deque<std::uint64_t> secondNameSizes_;  // of every one the run met
 };
 
 // Deletes the file only while it is the one the run copied (unchecked without

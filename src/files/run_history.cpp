@@ -11,6 +11,7 @@
 #include "files/restore_folders.h"
 #include "platform/text_case.h"
 #include "platform/folder_session.h"
+#include "platform/identify_in_groups.h"
 #include "platform/who_and_when.h"
 
 namespace vardeck {
@@ -236,21 +237,17 @@ void RunHistory::End(const std::string& outcome) {
     DropQueued();
     std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
     std::string changes;
-    std::vector<FilePath> originals;
-    originals.reserve(kept_.size());
-    for (const Kept& kept : kept_) originals.push_back(In(places_[kept.place].original, kept.leaf));
-    const std::vector<Identified> now = fs.IdentifyAll(originals);
-    originals = {};
-    for (std::size_t i = 0; i < kept_.size(); ++i) {
+    auto originalOf = [&](std::size_t i) { return In(places_[kept_[i].place].original, kept_[i].leaf); };
+    IdentifyInGroups(fs, kept_.size(), originalOf, [&](std::size_t i, const Identified& now) {
         const Kept& kept = kept_[i];
         const std::string name = places_[kept.place].prefix + kept.leaf;
         text += Line("copied", name);
-        if (!now[i].status.ok()) continue;
-        if (!now[i].identity)
+        if (!now.status.ok()) return;
+        if (!now.identity)
             changes += Line("deleted", name);
-        else if (now[i].identity->size != kept.copied.size || now[i].identity->modifiedNs != kept.copied.modifiedNs)
+        else if (now.identity->size != kept.copied.size || now.identity->modifiedNs != kept.copied.modifiedNs)
             changes += Line("rewritten", name);
-    }
+    });
     (void)WriteText(fs, RecordFile(backup_, id_), text + changes);
 }
 
