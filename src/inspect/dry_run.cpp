@@ -1,7 +1,10 @@
 #include "inspect/dry_run.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <unordered_map>
 
 #include "inspect/consistency_check.h"
 #include "inspect/plan_progress.h"
@@ -29,25 +32,45 @@ bool IsConfigurationList(const DatabaseFolder& db, const std::string& path) {
     return path.find('/') == std::string::npos && names::ConfigurationLists(db).pattern.Matches(path);
 }
 
-void AddOnce(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& where) {
-    if (seen.insert(FoldCase(where)).second) list.push_back(where);
-}
+// Each name once, whatever its letter case, in the order first met: kept as
+// the hash of its folded text and its place in the list (tens of thousands of
+// names, each already held once by the list).
+class FoldedOnce {
+public:
+    explicit FoldedOnce(std::vector<std::string>& list) : list_(list) {}
 
-// Sorts the dry run's changes into the plan's lists.
-void ReadChanges(const DatabaseFolder& db, const std::vector<Change>& changes, Plan& plan) {
-    std::set<std::string> deleted, written, copied, listsRewritten, listsDeleted;
-    for (const Change& change : changes) {
+    void Add(std::string where) {
+        const std::string folded = FoldCase(where);
+        const std::size_t hash = std::hash<std::string>{}(folded);
+        const auto [first, last] = seen_.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            if (FoldCase(list_[it->second]) == folded) return;
+        seen_.emplace(hash, static_cast<std::uint32_t>(list_.size()));
+        list_.push_back(std::move(where));
+    }
+
+private:
+    std::vector<std::string>& list_;
+    std::unordered_multimap<std::size_t, std::uint32_t> seen_;
+};
+
+// Sorts the dry run's changes into the plan's lists, letting go of each as it is read.
+void ReadChanges(const DatabaseFolder& db, std::deque<Change> changes, Plan& plan) {
+    FoldedOnce deleted(plan.filesDeleted), written(plan.filesWritten), copied(plan.backupCopies),
+        listsRewritten(plan.listsRewritten), listsDeleted(plan.listsDeleted);
+    for (; !changes.empty(); changes.pop_front()) {
+        const Change& change = changes.front();
         const std::string where = WhereChanged(change.path);
         switch (change.kind) {
             case ChangeKind::CreateFolder: break;
-            case ChangeKind::CopyFile: AddOnce(plan.backupCopies, copied, where); break;
+            case ChangeKind::CopyFile: copied.Add(where); break;
             case ChangeKind::WriteFile:
-                AddOnce(plan.filesWritten, written, where);
-                if (IsConfigurationList(db, change.path)) AddOnce(plan.listsRewritten, listsRewritten, where);
+                written.Add(where);
+                if (IsConfigurationList(db, change.path)) listsRewritten.Add(where);
                 break;
             case ChangeKind::DeleteFile:
-                AddOnce(plan.filesDeleted, deleted, where);
-                if (IsConfigurationList(db, change.path)) AddOnce(plan.listsDeleted, listsDeleted, where);
+                deleted.Add(where);
+                if (IsConfigurationList(db, change.path)) listsDeleted.Add(where);
                 if (IsRouteFile(change.path)) plan.routeFilesDeleted.push_back(where);
                 break;
         }
@@ -97,7 +120,7 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
     plan.touchedSections = run.touchedSections;
     plan.removedSections = run.removedSections;
     plan.messages = messages.lines;
-    ReadChanges(ws.database, overlay.changes(), plan);
+    ReadChanges(ws.database, overlay.End(), plan);
     plan.droppedHistory = SortedOnce(run.droppedHistory, [](const DroppedHistoryRecord& r) { return r.index; });
     plan.clearedSlots = SortedOnce(run.clearedSlots, [](int slot) { return slot; });
 

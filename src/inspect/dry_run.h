@@ -40,7 +40,8 @@ struct Plan {
 
 // Runs the core's deletion on the workspace, whose
 // file system is `overlay`, a dry run over `real`, and whose model is loaded;
-// reports what they did. `messages` is the workspace's message sink.
+// reports what they did, which ends the dry run (what it kept of the files
+// is let go). `messages` is the workspace's message sink.
 Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
                 const CollectedMessages& messages);
 

@@ -83,6 +83,8 @@ std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
         *error = readError;
         return std::nullopt;
     }
+    // Held for the whole command: no room left over from growing it.
+    listing.entries_.shrink_to_fit();
     listing.unsorted_.resize(listing.entries_.size());
     for (std::uint32_t i = 0; i < listing.unsorted_.size(); ++i) listing.unsorted_[i] = i;
     listing.SortIndex();

@@ -1,5 +1,7 @@
 #include "platform/overlay_file_system.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -237,6 +239,11 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     return result;
 }
 
+std::deque<OverlayFileSystem::Change> OverlayFileSystem::End() {
+    folders_.clear();
+    return std::exchange(changes_, {});
+}
+
 IoStatus OverlayFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                                             const std::optional<FileIdentity>& expected, FileIdentity* written) {
     return WriteFileIfSameByLooking(file, data, expected, written);
@@ -278,6 +285,8 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
     FolderState& state = *resolved.folder;
     state.created.Removed(resolved.name);
     state.written.erase(resolved.name);
+    // Gone from the dry run's view: that a copy opened it no longer counts.
+    state.openedForCopy.erase(resolved.name);
     state.deletedReal.insert(resolved.name);
     state.deletedFolded.insert(FoldCase(resolved.name));
     changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,10 @@ public:
 
     explicit OverlayFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
-    const std::vector<Change>& changes() const { return changes_; }
+    const std::deque<Change>& changes() const { return changes_; }
+    // The dry run is over: its changes, in order. What it kept of the files
+    // it wrote, copied and deleted is let go; the real ones are as they were.
+    std::deque<Change> End();
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
@@ -118,7 +122,7 @@ private:
     IoStatus ReadContent(const Content& content, Bytes* bytes);
 
     std::unordered_map<std::string, FolderState> folders_;
-    std::vector<Change> changes_;
+    std::deque<Change> changes_;  // tens of thousands: no vector's doubling
 };
 
 }  // namespace vardeck
