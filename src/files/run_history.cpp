@@ -182,7 +182,7 @@ void RunHistory::Queue(const Pending& copy) {
     const Place& place = places_[placeIndex];
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
     queue_->Add({copy.copy, In(place.inRecord, copy.copy.leaf)});
-    kept_.push_back({placeIndex, copy.copy.leaf, copy.original});
+    kept_.push_back({static_cast<std::uint32_t>(placeIndex), copy.copy.leaf, copy.original.size, copy.original.modifiedNs});
     queuedCopies_.push_back(copy.copy.Display());
     keptNames_.insert({placeIndex, std::move(folded)});
     while (!queuedCopies_.empty() && queue_->Ready()) TakeOldest();
@@ -245,7 +245,7 @@ void RunHistory::End(const std::string& outcome) {
         if (!now.status.ok()) return;
         if (!now.identity)
             changes += Line("deleted", name);
-        else if (now.identity->size != kept.copied.size || now.identity->modifiedNs != kept.copied.modifiedNs)
+        else if (now.identity->size != kept.size || now.identity->modifiedNs != kept.modifiedNs)
             changes += Line("rewritten", name);
     });
     (void)WriteText(fs, RecordFile(backup_, id_), text + changes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <set>
@@ -72,9 +73,11 @@ private:
     };
     // One copy kept: thousands of them, so its folders are its place's.
     struct Kept {
-        std::size_t place;
+        std::uint32_t place;
         std::string leaf;
-        FileIdentity copied;  // the original's, when copied
+        // The original's when copied, as far as the record's end compares it.
+        std::uint64_t size;
+        std::int64_t modifiedNs;
     };
     struct Pending {
         FilePath copy;
