@@ -64,6 +64,12 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     // earlier run stopped before deleting it: the lock held on the source
     // guards it, and a second name of the same file is a copy made already.
     const bool targetIsSource = existing.exists && existing.st.st_dev == st.st_dev && existing.st.st_ino == st.st_ino;
+    // A restore that finds the backup's own file at the name (a run stopped
+    // before deleting it) has nothing to copy back, and needs no room for it.
+    if (targetIsSource && failure_ == Failure::LeavesItOut) {
+        result.identity = posix::IdentityOf(st);
+        return result;
+    }
     if (targetIsSource && content == Content::LinkedWherePossible) {
         result.identity = posix::IdentityOf(st);
         result.secondName = true;

@@ -143,6 +143,21 @@ TEST_F(PosixCopyBatchTest, ACopyBackBatchLeavesOutOnlyTheCopiesItCannotName) {
 
 bool SameFile(const fs::path& a, const fs::path& b) { return fs::equivalent(a, b); }
 
+// A run stopped before deleting leaves the backup's copy a second name of the
+// file still in place: restoring it writes nothing, so a full disk cannot fail it.
+TEST_F(PosixCopyBatchTest, ACopyBackOntoTheSameFileWritesNothing) {
+    fs::create_hard_link(Disk("a.dta"), Disk("restore/a.dta"));
+    const auto batch = posix.StartCopyBackBatch();
+    const CopyResult result = batch->Copy(Copy("a.dta"), File("a.dta"));
+    ASSERT_EQ(result.outcome, CopyOutcome::Copied);
+    EXPECT_EQ(result.identity.size, 5u);
+    EXPECT_TRUE(batch->Finish().ok());
+    EXPECT_TRUE(batch->TakeLeftOut().empty());
+    EXPECT_TRUE(SameFile(Disk("a.dta"), Disk("restore/a.dta"))) << "no copy took the name";
+    EXPECT_EQ(ReadText(Disk("a.dta")), "new a");
+    EXPECT_EQ(EntriesOf(Disk("")).size(), 4u) << "no temporary left";
+}
+
 // A copy of a file about to be deleted is a second name of it: the same file,
 // named at Finish like any copy, replacing an older copy.
 TEST_F(PosixCopyBatchTest, ACopyBeforeDeletingIsASecondNameOfTheFile) {
