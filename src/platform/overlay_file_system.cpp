@@ -182,7 +182,7 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
     content.bytes = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
     content.size = data.size();
     Store(target, name, std::move(content));
-    changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display(), {}});
+    changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display()});
     return IoStatus::Ok();
 }
 
@@ -231,8 +231,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
     const std::string name = to.kind == Resolved::Absent || to.kind == Resolved::Unknown ? asked : to.name;
     Store(to, name, std::move(content));
-    changes_.push_back(
-        {ChangeKind::CopyFile, In(target.folder, name).Display(), In(source.folder, sourceName).Display()});
+    changes_.push_back({ChangeKind::CopyFile, In(target.folder, name).Display()});
     CopyResult result{CopyOutcome::Copied, 0};
     result.identity = identity;
     result.actualName = sourceName;
@@ -289,7 +288,7 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
     state.openedForCopy.erase(resolved.name);
     state.deletedReal.insert(resolved.name);
     state.deletedFolded.insert(FoldCase(resolved.name));
-    changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display(), {}});
+    changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display()});
     return IoStatus::Ok();
 }
 
@@ -306,7 +305,7 @@ IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
     if (existing.kind == Resolved::Unknown && inner().FileExists(In(parent, leaf))) return {EEXIST};
     FolderState& state = StateOf(folder);
     state.exists = true;
-    changes_.push_back({ChangeKind::CreateFolder, folder.Display(), {}});
+    changes_.push_back({ChangeKind::CreateFolder, folder.Display()});
     return IoStatus::Ok();
 }
 

@@ -28,8 +28,7 @@ public:
 
     struct Change {
         ChangeKind kind;
-        std::string path;    // as FilePath::Display (FolderPath::Display) shows it, in its actual letter case
-        std::string source;  // copies: the file copied
+        std::string path;  // as FilePath::Display (FolderPath::Display) shows it, in its actual letter case
     };
 
     explicit OverlayFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}

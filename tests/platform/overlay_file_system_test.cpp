@@ -95,13 +95,13 @@ TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
 
     std::string recorded;
     for (const auto& change : overlay.changes())
-        recorded += std::to_string(static_cast<int>(change.kind)) + " " + change.path + " " + change.source + "\n";
+        recorded += std::to_string(static_cast<int>(change.kind)) + " " + change.path + "\n";
     EXPECT_EQ(recorded,
-              "0 UNITS.DIR \n"
-              "2 DET00012.DTA \n"
-              "3 restore \n"
-              "1 restore/a.dta a.dta\n"
-              "0 new.dta \n");
+              "0 UNITS.DIR\n"
+              "2 DET00012.DTA\n"
+              "3 restore\n"
+              "1 restore/a.dta\n"
+              "0 new.dta\n");
     // A real file deleted and written again is new to the folder: it comes last, in the case it was written in.
     ASSERT_TRUE(overlay.WriteFile(File("det00012.dta"), AsBytes("again")).ok());
     expected.push_back("det00012.dta");
