@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/failure.h"
+#include "platform/folded_name_index.h"
 #include "platform/identify_in_groups.h"
 #include "platform/text_case.h"
 
@@ -17,7 +18,7 @@ std::string CopiedFiles::FolderKeyOf(const FolderPath& folder) {
 }
 
 std::size_t CopiedFiles::KeyHash::operator()(const Key& key) const {
-    return std::hash<std::string>{}(key.leaf) ^ (key.folder * 0x9e3779b97f4a7c15ULL);
+    return FoldedNameIndex::HashOf(key.leaf, key.folder);
 }
 
 std::uint32_t CopiedFiles::FolderIndexOf(const FolderPath& folder) {

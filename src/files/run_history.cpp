@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <functional>
 
 #include "db/failure.h"
 #include "db/printable_text.h"
@@ -171,32 +170,25 @@ void RunHistory::KeepPending() {
     TakeQueued();
 }
 
-bool RunHistory::Keeps(std::size_t nameHash, std::size_t place, const std::string& folded) const {
-    const auto [first, last] = keptByName_.equal_range(nameHash);
-    for (auto it = first; it != last; ++it) {
-        // An entry dropped since may have left its number to another copy: the name decides.
-        const std::size_t i = it->second;
-        if (i < kept_.size() && kept_[i].place == place && FoldCase(kept_[i].leaf) == folded) return true;
-    }
-    return false;
-}
-
 void RunHistory::Queue(const Pending& copy) {
     // The copy's sub-folders below the backup folder ("units", "divr").
     const std::vector<std::string> subFolders(copy.copy.folder.folders.begin() + 1, copy.copy.folder.folders.end());
     std::string prefix;
     for (const std::string& sub : subFolders) prefix += sub + "/";
-    std::size_t placeIndex = PlaceIndex(prefix);
-    std::string folded = FoldCase(copy.copy.leaf);
-    const std::size_t nameHash = std::hash<std::string>{}(folded) ^ (placeIndex * 0x9e3779b97f4a7c15ULL);
-    if (placeIndex < places_.size() && Keeps(nameHash, placeIndex, folded)) return;
+    const std::size_t placeIndex = PlaceIndex(prefix);
+    const std::string folded = FoldCase(copy.copy.leaf);
+    const std::size_t nameHash = FoldedNameIndex::HashOf(folded, static_cast<std::uint32_t>(placeIndex));
+    auto keptAlready = [&](std::uint32_t i) {
+        return i < kept_.size() && kept_[i].place == placeIndex && FoldCase(kept_[i].leaf) == folded;
+    };
+    if (keptByName_.Holds(nameHash, keptAlready)) return;
     if (placeIndex == places_.size()) MakePlace(subFolders, std::move(prefix));
     const Place& place = places_[placeIndex];
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
     queue_->Add({copy.copy, In(place.inRecord, copy.copy.leaf)});
     kept_.push_back({static_cast<std::uint32_t>(placeIndex), copy.copy.leaf, copy.original.size, copy.original.modifiedNs});
     queuedCopies_.push_back(copy.copy.Display());
-    keptByName_.emplace(nameHash, static_cast<std::uint32_t>(kept_.size() - 1));
+    keptByName_.Add(nameHash, static_cast<std::uint32_t>(kept_.size() - 1));
     while (!queuedCopies_.empty() && queue_->Ready()) TakeOldest();
 }
 

@@ -7,12 +7,12 @@
 #include <set>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "db/string_list.h"
 #include "files/backup.h"
 #include "platform/file_path.h"
+#include "platform/folded_name_index.h"
 
 namespace vardeck {
 
@@ -94,8 +94,6 @@ private:
     void TakeQueued();
     // The copies queued and not taken are not kept after all.
     void DropQueued();
-    // The run keeps a copy of that folded leaf in that place already.
-    bool Keeps(std::size_t nameHash, std::size_t place, const std::string& folded) const;
     // The place of copies of that prefix; places_.size() where there is none yet.
     std::size_t PlaceIndex(const std::string& prefix) const;
     // Makes the run's folders for copies of those sub-folders.
@@ -107,9 +105,9 @@ private:
     std::string head_;  // the record's lines written at the start
     std::deque<Kept> kept_;  // the last ones queued and not taken yet, as many as queuedCopies_
     std::vector<Place> places_;
-    // The copies kept (queued ones too) by the hash of their place and folded
-    // leaf: tens of thousands, each name held once, by its entry in kept_.
-    std::unordered_multimap<std::size_t, std::uint32_t> keptByName_;
+    // The copies kept (queued ones too), by place and folded leaf; an entry
+    // dropped after a failure may leave its number to another copy.
+    FoldedNameIndex keptByName_;
     std::set<std::string> madeFolders_;  // the run's sub-folders made, as the record names them ("units/")
     std::vector<Pending> pending_;  // copies a batch names at its Finish
     std::unique_ptr<LinkQueue> queue_;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <unordered_map>
 
 #include "inspect/consistency_check.h"
 #include "inspect/plan_progress.h"
@@ -14,6 +12,7 @@
 #include "db/names.h"
 #include "db/numbers.h"
 #include "deletion/deletion.h"
+#include "platform/folded_name_index.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -32,26 +31,22 @@ bool IsConfigurationList(const DatabaseFolder& db, const std::string& path) {
     return path.find('/') == std::string::npos && names::ConfigurationLists(db).pattern.Matches(path);
 }
 
-// Each name once, whatever its letter case, in the order first met: kept as
-// the hash of its folded text and its place in the list (tens of thousands of
-// names, each already held once by the list).
+// Each name once, whatever its letter case, in the order first met.
 class FoldedOnce {
 public:
     explicit FoldedOnce(std::vector<std::string>& list) : list_(list) {}
 
     void Add(std::string where) {
         const std::string folded = FoldCase(where);
-        const std::size_t hash = std::hash<std::string>{}(folded);
-        const auto [first, last] = seen_.equal_range(hash);
-        for (auto it = first; it != last; ++it)
-            if (FoldCase(list_[it->second]) == folded) return;
-        seen_.emplace(hash, static_cast<std::uint32_t>(list_.size()));
+        const std::size_t hash = FoldedNameIndex::HashOf(folded);
+        if (seen_.Holds(hash, [&](std::uint32_t i) { return FoldCase(list_[i]) == folded; })) return;
+        seen_.Add(hash, static_cast<std::uint32_t>(list_.size()));
         list_.push_back(std::move(where));
     }
 
 private:
     std::vector<std::string>& list_;
-    std::unordered_multimap<std::size_t, std::uint32_t> seen_;
+    FoldedNameIndex seen_;
 };
 
 // Sorts the dry run's changes into the plan's lists, letting go of each as it is read.
