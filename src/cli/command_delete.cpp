@@ -69,7 +69,8 @@ int RunDelete(const DeleteOptions& options) {
     const bool ask = atTerminal && !options.yes;
     if (atTerminal) NoteEarlierRuns(ws, reporter);
     if (ask || !options.force) {
-        const Plan plan = PredictFromLoaded(ws, fs, *selection, reporter);
+        const Plan plan =
+            PredictFromLoaded(ws, fs, *selection, reporter, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
         if (plan.stopsWith && !options.force) {
             ShowRefusal(plan, reporter);
             return kFailed;

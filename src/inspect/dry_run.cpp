@@ -128,8 +128,9 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
 }
 
 Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
-                       ProgressSink& progress) {
-    OverlayFileSystem overlay(real);
+                       ProgressSink& progress, PlanDetail detail) {
+    OverlayFileSystem overlay(real, detail == PlanDetail::Whole ? OverlayFileSystem::Record::Changes
+                                                                : OverlayFileSystem::Record::NoChanges);
     CollectedMessages messages;
     Workspace ws(overlay, messages, loaded.database.path());
     ws.model = loaded.model;

@@ -45,9 +45,17 @@ struct Plan {
 Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
                 const CollectedMessages& messages);
 
+// How much of the plan the caller reads.
+enum class PlanDetail {
+    Whole,
+    // Whether and where the run stops, and what depends on the selection:
+    // no lists of files, which for a large run take more memory than the rest.
+    WhereItStops,
+};
+
 // The same for a workspace loaded from the real folder, which stays as it is:
 // the prediction works on a copy of its model. Progress goes to `progress`.
 Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
-                       ProgressSink& progress);
+                       ProgressSink& progress, PlanDetail detail = PlanDetail::Whole);
 
 }  // namespace vardeck

@@ -22,9 +22,9 @@ FolderListing::Type TypeFromDirent(unsigned char type) {
     }
 }
 
-FolderListing::Type TypeFromStat(int folderFd, const std::string& name) {
+FolderListing::Type TypeFromStat(int folderFd, std::string_view name) {
     struct stat st {};
-    if (folderFd < 0 || fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (folderFd < 0 || fstatat(folderFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FolderListing::Type::Other;
     if (S_ISREG(st.st_mode)) return FolderListing::Type::Regular;
     if (S_ISDIR(st.st_mode)) return FolderListing::Type::Folder;
@@ -74,7 +74,7 @@ std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
         if (!entry) break;
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        listing.entries_.push_back({std::string(name), TypeFromDirent(entry->d_type)});
+        listing.Append(name, TypeFromDirent(entry->d_type));
     }
     // A listing cut short would make files look missing; treat it as unreadable.
     const int readError = errno;
@@ -85,14 +85,20 @@ std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
     }
     // Held for the whole command: no room left over from growing it.
     listing.entries_.shrink_to_fit();
+    listing.names_.shrink_to_fit();
     listing.unsorted_.resize(listing.entries_.size());
     for (std::uint32_t i = 0; i < listing.unsorted_.size(); ++i) listing.unsorted_[i] = i;
     listing.SortIndex();
     return listing;
 }
 
+void FolderListing::Append(std::string_view name, Type type) {
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name.size()), type});
+    names_ += name;
+}
+
 bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
-    const int order = CompareFolded(entries_[a].name, entries_[b].name);
+    const int order = CompareFolded(NameOf(a), NameOf(b));
     return order != 0 ? order < 0 : a < b;
 }
 
@@ -101,7 +107,7 @@ void FolderListing::SortIndex() {
     // compared through their text would each be folded again many times.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     keyed.reserve(unsorted_.size());
-    for (std::uint32_t i : unsorted_) keyed.emplace_back(FoldedPrefixKey(entries_[i].name), i);
+    for (std::uint32_t i : unsorted_) keyed.emplace_back(FoldedPrefixKey(NameOf(i)), i);
     std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
     });
@@ -119,13 +125,13 @@ void FolderListing::SortIndex() {
 
 template <typename Visit>
 void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit visit) const {
-    auto matches = [&](const std::string& name) {
+    auto matches = [&](std::string_view name) {
         return whole ? CompareFolded(name, folded) == 0 : StartsWithFolded(name, folded);
     };
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), folded, [this](std::uint32_t i, std::string_view text) {
-        return CompareFolded(entries_[i].name, text) < 0;
+        return CompareFolded(NameOf(i), text) < 0;
     });
-    for (; it != sorted_.end() && matches(entries_[*it].name); ++it)
+    for (; it != sorted_.end() && matches(NameOf(*it)); ++it)
         if (!entries_[*it].removed && !visit(*it)) return;
     if (whole) {
         auto [first, last] = unsortedByFolded_.equal_range(std::string(folded));
@@ -134,7 +140,7 @@ void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit vis
         return;
     }
     for (std::uint32_t i : unsorted_)
-        if (!entries_[i].removed && matches(entries_[i].name) && !visit(i)) return;
+        if (!entries_[i].removed && matches(NameOf(i)) && !visit(i)) return;
 }
 
 std::vector<std::uint32_t> FolderListing::WithFoldedPrefix(std::string_view foldedPrefix) const {
@@ -150,7 +156,7 @@ std::vector<std::uint32_t> FolderListing::WithFoldedPrefix(std::string_view fold
 std::optional<std::uint32_t> FolderListing::Exact(const std::string& name) const {
     std::optional<std::uint32_t> found;
     ForEachFolded(FoldCase(name), true, [&](std::uint32_t i) {
-        if (entries_[i].name == name) found = i;
+        if (NameOf(i) == name) found = i;
         return !found;
     });
     return found;
@@ -163,7 +169,7 @@ std::optional<std::string> FolderListing::FindIgnoringCase(const std::string& na
         return true;
     });
     if (!first) return std::nullopt;
-    return entries_[*first].name;
+    return std::string(NameOf(*first));
 }
 
 std::optional<FolderListing::Type> FolderListing::TypeOf(const std::string& exactName) const {
@@ -173,7 +179,7 @@ std::optional<FolderListing::Type> FolderListing::TypeOf(const std::string& exac
 }
 
 bool FolderListing::IsRegular(Entry& entry, int folderFd) {
-    if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderFd, entry.name);
+    if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderFd, NameOf(entry));
     return entry.type == Type::Regular;
 }
 
@@ -182,8 +188,9 @@ std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, int
     std::vector<std::string> names;
     for (std::uint32_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
         Entry& entry = entries_[index];
-        if (entry.name.front() == '.' || !pattern.Matches(entry.name)) continue;
-        if (IsRegular(entry, folderFd)) names.push_back(entry.name);
+        const std::string_view name = NameOf(entry);
+        if (name.front() == '.' || !pattern.Matches(name)) continue;
+        if (IsRegular(entry, folderFd)) names.emplace_back(name);
     }
     return names;
 }
@@ -192,7 +199,8 @@ std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::stri
     std::vector<std::string> names;
     for (std::uint32_t index : WithFoldedPrefix(FoldCase(prefix))) {
         Entry& entry = entries_[index];
-        if (entry.name.starts_with(prefix) && IsRegular(entry, folderFd)) names.push_back(entry.name);
+        const std::string_view name = NameOf(entry);
+        if (name.starts_with(prefix) && IsRegular(entry, folderFd)) names.emplace_back(name);
     }
     return names;
 }
@@ -202,7 +210,7 @@ void FolderListing::Added(const std::string& name, Type type) {
         entries_[*found].type = type;
         return;
     }
-    entries_.push_back({name, type});
+    Append(name, type);
     unsorted_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
     unsortedByFolded_.emplace(FoldCase(name), unsorted_.back());
     // Merged once the unsorted ones cost as much to search as the index.

@@ -43,11 +43,18 @@ public:
     void Removed(const std::string& exactName);
 
 private:
+    // A name is its place in names_: tens of thousands of entries, each
+    // eight bytes and its name's own, not a string of 32 bytes each.
     struct Entry {
-        std::string name;
+        std::uint32_t offset;
+        std::uint16_t length;
         Type type;
         bool removed = false;
     };
+
+    std::string_view NameOf(const Entry& entry) const { return {names_.data() + entry.offset, entry.length}; }
+    std::string_view NameOf(std::uint32_t index) const { return NameOf(entries_[index]); }
+    void Append(std::string_view name, Type type);
 
     // Entry a is before entry b in the index: by folded name, then by place.
     bool Before(std::uint32_t a, std::uint32_t b) const;
@@ -70,6 +77,7 @@ private:
     // sorted a few hundred times, not once per name.
     static constexpr std::size_t kFewUnsorted = 16;
     std::vector<Entry> entries_;  // removed ones stay here, marked
+    std::string names_;           // every entry's name, one after another
     std::vector<std::uint32_t> sorted_;
     std::vector<std::uint32_t> unsorted_;  // in listing order
     std::unordered_multimap<std::string, std::uint32_t> unsortedByFolded_;

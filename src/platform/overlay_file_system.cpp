@@ -48,29 +48,32 @@ OverlayFileSystem::FolderState& OverlayFileSystem::StateOf(const FolderPath& fol
     return state;
 }
 
-std::optional<std::string> OverlayFileSystem::RealName(const FolderState& folder, const std::string& leaf) {
+OverlayFileSystem::RealMatch OverlayFileSystem::RealName(const FolderState& folder, const std::string& leaf) {
     NamePattern sameName;
     sameName.Literal(leaf);
     std::vector<std::string> names;
     // A folder that cannot be listed leaves every name to the real file system.
-    if (!inner().List(folder.path, sameName, &names).ok()) return std::nullopt;
-    std::optional<std::string> first;
+    if (!inner().List(folder.path, sameName, &names).ok()) return {};
+    RealMatch match;
     for (std::string& name : names) {
         if (folder.deletedReal.contains(name)) continue;
-        if (name == leaf) return std::move(name);
-        if (!first) first = std::move(name);
+        if (name == leaf) return {std::move(name)};
+        if (!match.name) match.name = std::move(name);
     }
-    return first;
+    match.allDeleted = !names.empty() && !match.name;
+    return match;
 }
 
 OverlayFileSystem::Resolved OverlayFileSystem::Resolve(const FilePath& file) {
     FolderState& state = StateOf(file.folder);
     if (!state.exists) return {Resolved::NoFolder, {}, &state};
     if (state.written.contains(file.leaf)) return {Resolved::Written, file.leaf, &state};
-    std::optional<std::string> name = state.real ? RealName(state, file.leaf) : std::nullopt;
+    RealMatch real = state.real ? RealName(state, file.leaf) : RealMatch{};
+    std::optional<std::string>& name = real.name;
     if (!name) name = state.created.FindIgnoringCase(file.leaf);
     if (!name) {
-        if (!state.real || state.deletedFolded.contains(FoldCase(file.leaf))) return {Resolved::Absent, {}, &state};
+        if (!state.real || real.allDeleted || state.deletedFolded.contains(FoldCase(file.leaf)))
+            return {Resolved::Absent, {}, &state};
         // Not an ordinary file of the folder (hidden, a folder, a link, or
         // nothing at all): the real file system answers for it.
         return {Resolved::Unknown, file.leaf, &state};
@@ -182,7 +185,7 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
     content.bytes = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
     content.size = data.size();
     Store(target, name, std::move(content));
-    changes_.push_back({ChangeKind::WriteFile, In(file.folder, name).Display()});
+    Recorded(ChangeKind::WriteFile, file.folder, name);
     return IoStatus::Ok();
 }
 
@@ -231,11 +234,15 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
     const std::string name = to.kind == Resolved::Absent || to.kind == Resolved::Unknown ? asked : to.name;
     Store(to, name, std::move(content));
-    changes_.push_back({ChangeKind::CopyFile, In(target.folder, name).Display()});
+    Recorded(ChangeKind::CopyFile, target.folder, name);
     CopyResult result{CopyOutcome::Copied, 0};
     result.identity = identity;
     result.actualName = sourceName;
     return result;
+}
+
+void OverlayFileSystem::Recorded(ChangeKind kind, const FolderPath& folder, const std::string& name) {
+    if (record_ == Record::Changes) changes_.push_back({kind, In(folder, name).Display()});
 }
 
 std::deque<OverlayFileSystem::Change> OverlayFileSystem::End() {
@@ -287,8 +294,9 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
     // Gone from the dry run's view: that a copy opened it no longer counts.
     state.openedForCopy.erase(resolved.name);
     state.deletedReal.insert(resolved.name);
-    state.deletedFolded.insert(FoldCase(resolved.name));
-    changes_.push_back({ChangeKind::DeleteFile, In(file.folder, resolved.name).Display()});
+    // A real file the listing shows is known deleted by its name there.
+    if (resolved.kind == Resolved::Unknown) state.deletedFolded.insert(FoldCase(resolved.name));
+    Recorded(ChangeKind::DeleteFile, file.folder, resolved.name);
     return IoStatus::Ok();
 }
 
@@ -305,7 +313,7 @@ IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
     if (existing.kind == Resolved::Unknown && inner().FileExists(In(parent, leaf))) return {EEXIST};
     FolderState& state = StateOf(folder);
     state.exists = true;
-    changes_.push_back({ChangeKind::CreateFolder, folder.Display()});
+    if (record_ == Record::Changes) changes_.push_back({ChangeKind::CreateFolder, folder.Display()});
     return IoStatus::Ok();
 }
 

@@ -31,8 +31,13 @@ public:
         std::string path;  // as FilePath::Display (FolderPath::Display) shows it, in its actual letter case
     };
 
-    explicit OverlayFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
+    // What a caller reads of the dry run: its changes, or only where it stops.
+    enum class Record { Changes, NoChanges };
 
+    explicit OverlayFileSystem(FileSystem& inner, Record record = Record::Changes)
+        : ForwardingFileSystem(inner), record_(record) {}
+
+    // Empty when made with Record::NoChanges.
     const std::deque<Change>& changes() const { return changes_; }
     // The dry run is over: its changes, in order. What it kept of the files
     // it wrote, copied and deleted is let go; the real ones are as they were.
@@ -95,7 +100,7 @@ private:
         FolderListing created;
         std::unordered_map<std::string, Content> written;
         std::unordered_set<std::string> deletedReal;  // actual names
-        std::unordered_set<std::string> deletedFolded;
+        std::unordered_set<std::string> deletedFolded;  // of the deleted ones the listing did not show
         // Real files a copy opened as a deletion opens them: their deletion
         // is not refused, and predicting it needs no second opening.
         std::unordered_set<std::string> openedForCopy;
@@ -110,16 +115,22 @@ private:
     };
 
     FolderState& StateOf(const FolderPath& folder);
+    struct RealMatch {
+        std::optional<std::string> name;
+        bool allDeleted = false;  // the listing has the name, in each letter case deleted by the dry run
+    };
     // The real ordinary file the name leads to, not deleted by the dry run:
     // the exact name first, then the first of another letter case in listing order.
-    std::optional<std::string> RealName(const FolderState& folder, const std::string& leaf);
+    RealMatch RealName(const FolderState& folder, const std::string& leaf);
     Resolved Resolve(const FilePath& file);
     // EWOULDBLOCK when another process holds the real file, else 0.
     int LockedByOthers(const FilePath& realFile);
     // `target` is what the name led to before: a file new to the folder goes to the end of its listings.
     void Store(const Resolved& target, const std::string& name, Content content);
     IoStatus ReadContent(const Content& content, Bytes* bytes);
+    void Recorded(ChangeKind kind, const FolderPath& folder, const std::string& name);
 
+    const Record record_;
     std::unordered_map<std::string, FolderState> folders_;
     std::deque<Change> changes_;  // tens of thousands: no vector's doubling
 };
