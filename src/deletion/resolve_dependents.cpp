@@ -1,7 +1,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "db/names.h"
 #include "deletion/deletion.h"
 #include "platform/text_case.h"
 
@@ -50,7 +49,7 @@ StringList SectionsToRemove(const FoldedTextSet& selected, const DatabaseModel& 
 
 }  // namespace
 
-RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model, const DatabaseFolder& db) {
+RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model) {
     const FoldedTextSet selected(selection);
     RunFootprint run;
     run.units = selection;
@@ -65,27 +64,6 @@ RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel&
     }
     run.sectionsToRemove = SectionsToRemove(selected, model, run.touchedSections);
 
-    constexpr auto deleted = FootprintChange::Deleted;
-    constexpr auto rewritten = FootprintChange::Rewritten;
-    run.steps.push_back({{{names::UnitsDir(db), rewritten},
-                          {names::DetsDir(db), rewritten},
-                          {names::LinksDir(db), rewritten},
-                          {names::StructDir(db), rewritten},
-                          {names::HistDir(db), rewritten},
-                          {names::TableFiles(db), rewritten}}});
-    for (const std::string& unit : selection)
-        run.steps.push_back({{{names::UnitIntersectionFile(db, unit), deleted},
-                              {names::UnitPhaseFiles(db, unit), deleted},
-                              {names::UnitTimePlanFiles(db, unit), deleted}}});
-    for (const std::string& detector : run.detectors) run.steps.push_back({{{names::DetectorFile(db, detector), deleted}}});
-    for (const std::string& link : run.links)
-        run.steps.push_back({{{names::LinkFile(db, link), deleted}, {names::LinkHistoryFiles(db, link), deleted}}});
-    for (const std::string& section : run.touchedSections)
-        run.steps.push_back({{{names::SectionMemberFile(db, section), rewritten},
-                              {names::SectionValueFiles(db, section), rewritten},
-                              {names::SectionHistoryFiles(db, section), rewritten}}});
-    // Every list is read and rewritten at the first removal, whether it holds the section or not.
-    if (run.RemovesSections()) run.steps.push_back({{{names::ConfigurationLists(db), rewritten}}});
     return run;
 }
 

@@ -22,16 +22,16 @@ namespace {
 // Calls `file` or `mask` for each name of the footprint, in the order the
 // backup copies them, and `step` after each step.
 template <typename OnFile, typename OnMask, typename OnStep>
-void ForEachName(const RunFootprint& run, OnFile file, OnMask mask, OnStep step) {
-    for (const FootprintStep& entries : run.steps) {
-        for (const FootprintName& entry : entries.names) {
+void ForEachName(const RunFootprint& run, const DatabaseFolder& db, OnFile file, OnMask mask, OnStep step) {
+    run.ForEachStep(db, [&](const FootprintStep& entries) {
+        for (const FootprintName& entry : entries) {
             if (const auto* named = std::get_if<FilePath>(&entry.name))
                 file(*named, entry.change);
             else
                 mask(std::get<FileMask>(entry.name), entry.change);
         }
         step();
-    }
+    });
 }
 
 // Before anything is copied: two files whose names differ only in letter
@@ -44,7 +44,7 @@ void RefuseCaseTwinsInTheRun(const RunFootprint& run, const Workspace& ws) {
     FileSystem& fs = ws.fs();
     const Backup backup = ws.backup();
     ForEachName(
-        run, [&](const FilePath& file, FootprintChange) { RefuseCaseTwins(fs, file); },
+        run, ws.database, [&](const FilePath& file, FootprintChange) { RefuseCaseTwins(fs, file); },
         [&](const FileMask& mask, FootprintChange) { RefuseCaseTwins(fs, mask); }, [] {});
     RefuseCaseTwins(fs, names::ConfigurationLists(ws.database));
     RefuseCaseTwins(fs, names::RouteFiles(ws.database));
@@ -55,13 +55,13 @@ void RefuseCaseTwinsInTheRun(const RunFootprint& run, const Workspace& ws) {
 // The whole footprint, each file once: the clean-up then finds the
 // configuration lists and route files it changes copied already.
 void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws, const Backup& backup) {
-    ProgressReporter progress(ws, "Backing up", run.steps.size() + (run.RemovesSections() ? 1 : 0));
+    ProgressReporter progress(ws, "Backing up", run.StepCount() + (run.RemovesSections() ? 1 : 0));
     auto copyFile = [&](const FilePath& file, FootprintChange change) {
         BackupFileOnce(backup, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
     ForEachName(
-        run, copyFile,
+        run, ws.database, copyFile,
         [&](const FileMask& mask, FootprintChange change) {
             for (const std::string& name : ListFiles(ws.fs(), mask)) copyFile(In(mask.folder, name), change);
         },
@@ -101,9 +101,9 @@ void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
     CopiedFiles* copies = ws.copies;
     ProgressReporter progress(ws, "Deleting",
                               static_cast<std::size_t>(run.units.Count() + run.detectors.Count() + run.links.Count()));
-    for (const FootprintStep& step : run.steps) {
+    run.ForEachStep(ws.database, [&](const FootprintStep& step) {
         bool deletes = false;
-        for (const FootprintName& entry : step.names) {
+        for (const FootprintName& entry : step) {
             if (entry.change != FootprintChange::Deleted) continue;
             deletes = true;
             if (const auto* named = std::get_if<FilePath>(&entry.name))
@@ -112,7 +112,7 @@ void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
                 DeleteMatching(fs, std::get<FileMask>(entry.name), copies);
         }
         if (deletes) progress.Step();
-    }
+    });
 }
 
 void RewriteAndCleanUp(RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
@@ -210,7 +210,7 @@ void RunDeletion(RunFootprint& run, Workspace& ws) {
 }
 
 void DeleteUnits(const StringList& selection, Workspace& ws, RunFootprint& run) {
-    run = ResolveDependents(selection, ws.model, ws.database);
+    run = ResolveDependents(selection, ws.model);
     RunDeletion(run, ws);
 }
 

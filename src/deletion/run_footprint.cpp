@@ -37,10 +37,42 @@ DroppedHistoryRecord RunFootprint::DropHistoryRecord(std::size_t i, const Record
     return {index, DecodeBcd(record[4]), DecodeBcd(record[0])};
 }
 
+std::size_t RunFootprint::StepCount() const {
+    const int named = units.Count() + detectors.Count() + links.Count() + touchedSections.Count();
+    return 1 + static_cast<std::size_t>(named) + (RemovesSections() ? 1 : 0);
+}
+
+void RunFootprint::ForEachStep(const DatabaseFolder& db,
+                               const std::function<void(const FootprintStep&)>& visit) const {
+    constexpr auto deleted = FootprintChange::Deleted;
+    constexpr auto rewritten = FootprintChange::Rewritten;
+    visit({{names::UnitsDir(db), rewritten},
+           {names::DetsDir(db), rewritten},
+           {names::LinksDir(db), rewritten},
+           {names::StructDir(db), rewritten},
+           {names::HistDir(db), rewritten},
+           {names::TableFiles(db), rewritten}});
+    for (const std::string& unit : units)
+        visit({{names::UnitIntersectionFile(db, unit), deleted},
+               {names::UnitPhaseFiles(db, unit), deleted},
+               {names::UnitTimePlanFiles(db, unit), deleted}});
+    for (const std::string& detector : detectors) visit({{names::DetectorFile(db, detector), deleted}});
+    for (const std::string& link : links)
+        visit({{names::LinkFile(db, link), deleted}, {names::LinkHistoryFiles(db, link), deleted}});
+    for (const std::string& section : touchedSections)
+        visit({{names::SectionMemberFile(db, section), rewritten},
+               {names::SectionValueFiles(db, section), rewritten},
+               {names::SectionHistoryFiles(db, section), rewritten}});
+    // Every list is read and rewritten at the first removal, whether it holds the section or not.
+    if (RemovesSections()) visit({{names::ConfigurationLists(db), rewritten}});
+}
+
 bool RunFootprint::Touches(const DatabaseFolder& db, const FilePath& file) const {
-    for (const FootprintStep& step : steps)
-        for (const FootprintName& entry : step.names)
-            if (Matches(entry, file)) return true;
+    bool touches = false;
+    ForEachStep(db, [&](const FootprintStep& step) {
+        for (const FootprintName& entry : step) touches = touches || Matches(entry, file);
+    });
+    if (touches) return true;
     return RemovesSections() && Matches({names::RouteFiles(db), FootprintChange::Rewritten}, file);
 }
 

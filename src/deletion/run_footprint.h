@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,9 +27,7 @@ struct FootprintName {
 
 // The names of one unit, detector, link or section, or the fixed files of
 // the database folder, in the order the run copies them.
-struct FootprintStep {
-    std::vector<FootprintName> names;
-};
+using FootprintStep = std::vector<FootprintName>;
 
 // A history record that the clean-up dropped, as it was in hist.dir.
 struct DroppedHistoryRecord {
@@ -53,9 +52,12 @@ struct RunFootprint {
     // history and the time-of-day table and deleting their route files.
     StringList sectionsToRemove;
 
-    // The fixed files first, then a step per unit, detector, link and touched
-    // section; then, when a section goes, the configuration lists.
-    std::vector<FootprintStep> steps;
+    // The run's steps: the fixed files first, then a step per unit, detector,
+    // link and touched section; then, when a section goes, the configuration
+    // lists. Each is made from the lists above as it is visited: a run of
+    // thousands of units holds none of them.
+    std::size_t StepCount() const;
+    void ForEachStep(const DatabaseFolder& db, const std::function<void(const FootprintStep&)>& visit) const;
     // The route files are known by their heads only: those naming a section
     // to remove are copied too (see RouteFilesToCopy).
     bool RemovesSections() const { return !sectionsToRemove.Empty(); }
@@ -80,6 +82,6 @@ private:
 
 // What depends on the selection in the loaded model, and the names the run
 // of it will copy and change.
-RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model, const DatabaseFolder& db);
+RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model);
 
 }  // namespace vardeck

@@ -5,7 +5,6 @@
 #include "db/failure.h"
 #include "db/folder_search.h"
 #include "files/run_history.h"
-#include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
@@ -40,7 +39,7 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
             const FilePath made = In(copy.folder, result.actualName);
             if (backup.copies) {
                 backup.copies->Copied(original, result.identity);
-                if (result.secondName) backup.copies->CopiedAsSecondName(original, made);
+                if (result.secondName) backup.copies->CopiedAsSecondName(original, copy.folder);
             }
             if (backup.history)
                 backup.batch ? backup.history->KeepLater(made, result.identity, result.namedAtFinish)
@@ -68,13 +67,19 @@ void CreateBackupFolders(const Backup& backup) {
 
 void BackupFile(const Backup& backup, const FilePath& file) { CopyFileIntoBackup(backup, file); }
 
+bool FirstCopies::Holds(const FilePath& file) const {
+    const std::optional<FileKeys::Key> key = keys_.FoundKeyOf(file);
+    return key && copied_.contains(*key);
+}
+
+void FirstCopies::Add(const FilePath& file) { copied_.insert(keys_.KeyOf(file)); }
+
 bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied, Original original) {
-    std::string key = FoldCase(file.Display());
-    if (copied.count(key)) return false;
+    if (copied.Holds(file)) return false;
     if (IsRouteFile(file)) CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());
     // Only a copy actually made counts: a name that named no file then may still be copied later.
     if (!CopyFileIntoBackup(backup, file, original)) return false;
-    copied.insert(std::move(key));
+    copied.Add(file);
     return true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <set>
+#include <unordered_set>
 #include <string>
 
 #include "db/database_folder.h"
 #include "files/copied_files.h"
+#include "files/file_keys.h"
 #include "platform/file_mask.h"
 
 namespace vardeck {
@@ -32,9 +33,17 @@ struct Backup {
     FolderPath HistoryFolder() const { return Folder().Sub(".history"); }
 };
 
-// Names (case-folded, with their sub-folder) copied during the current run
-// where the first copy of the run must win.
-using FirstCopies = std::set<std::string>;
+// The files copied during the current run where the first copy of the run
+// must win.
+class FirstCopies {
+public:
+    bool Holds(const FilePath& file) const;
+    void Add(const FilePath& file);
+
+private:
+    FileKeys keys_;
+    std::unordered_set<FileKeys::Key, FileKeys::Hash> copied_;
+};
 
 // What the run does with a file after backing it up. The copy of a file it
 // deletes may be a second name of that file, which writes no data.

@@ -5,50 +5,23 @@
 #include <utility>
 
 #include "db/failure.h"
-#include "platform/folded_name_index.h"
 #include "platform/identify_in_groups.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
 
-std::string CopiedFiles::FolderKeyOf(const FolderPath& folder) {
-    std::string key = folder.base.normal();
-    for (const std::string& name : folder.folders) key += "/" + FoldCase(name);
-    return key;
-}
+void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) { files_[keys_.KeyOf(file)] = identity; }
 
-std::size_t CopiedFiles::KeyHash::operator()(const Key& key) const {
-    return FoldedNameIndex::HashOf(key.leaf, key.folder);
-}
-
-std::uint32_t CopiedFiles::FolderIndexOf(const FolderPath& folder) {
-    const auto [place, added] =
-        folderIndexes_.try_emplace(FolderKeyOf(folder), static_cast<std::uint32_t>(folders_.size()));
-    if (added) folders_.push_back(folder);
-    return place->second;
-}
-
-CopiedFiles::Key CopiedFiles::KeyOf(const FilePath& file) { return {FolderIndexOf(file.folder), FoldCase(file.leaf)}; }
-
-std::optional<CopiedFiles::Key> CopiedFiles::FoundKeyOf(const FilePath& file) const {
-    const auto place = folderIndexes_.find(FolderKeyOf(file.folder));
-    if (place == folderIndexes_.end()) return std::nullopt;
-    return Key{place->second, FoldCase(file.leaf)};
-}
-
-void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) { files_[KeyOf(file)] = identity; }
-
-void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) { files_[KeyOf(file)] = identity; }
+void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) { files_[keys_.KeyOf(file)] = identity; }
 
 void CopiedFiles::Gone(const FilePath& file) {
-    if (const std::optional<Key> key = FoundKeyOf(file)) files_.erase(*key);
+    if (const std::optional<Key> key = keys_.FoundKeyOf(file)) files_.erase(*key);
 }
 
-void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FilePath& copy) {
-    Key key = KeyOf(file);
-    const auto recorded = files_.find(key);
+void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FolderPath& copyFolder) {
+    const auto recorded = files_.find(keys_.KeyOf(file));
     secondNameSizes_.push_back(recorded != files_.end() ? recorded->second.size : 0);
-    secondNames_.push_back({std::move(key), FolderIndexOf(copy.folder), copy.leaf});
+    secondNames_.push_back({keys_.FolderIndexOf(file.folder), keys_.FolderIndexOf(copyFolder), file.leaf});
 }
 
 std::uint64_t CopiedFiles::RoomToCopyBackSecondNames(std::uint64_t blockSize) const {
@@ -61,18 +34,19 @@ std::uint64_t CopiedFiles::RoomToCopyBackSecondNames(std::uint64_t blockSize) co
 // Through the copy, not the file's own name: a file put in its place since is
 // not the one the backup holds, and its deletion must still be refused.
 void CopiedFiles::ReidentifySecondNames(FileSystem& fs) {
-    auto copyOf = [&](std::size_t i) { return In(folders_[secondNames_[i].copyFolder], secondNames_[i].copyLeaf); };
+    auto copyOf = [&](std::size_t i) { return In(keys_.Folder(secondNames_[i].copyFolder), secondNames_[i].leaf); };
     IdentifyInGroups(fs, secondNames_.size(), copyOf, [&](std::size_t i, const Identified& now) {
         // A copy that cannot be identified keeps the identity it was made with;
         // the original then no longer matches it and is not deleted.
-        const auto recorded = files_.find(secondNames_[i].file);
+        const SecondName& second = secondNames_[i];
+        const auto recorded = files_.find(Key{second.fileFolder, FoldCase(second.leaf)});
         if (recorded != files_.end() && now.status.ok() && now.identity) recorded->second = *now.identity;
     });
     secondNames_.clear();
 }
 
 std::optional<FileIdentity> CopiedFiles::Expected(const FilePath& file) const {
-    const std::optional<Key> key = FoundKeyOf(file);
+    const std::optional<Key> key = keys_.FoundKeyOf(file);
     if (!key) return std::nullopt;
     const auto found = files_.find(*key);
     if (found == files_.end()) return std::nullopt;

@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
+#include "files/file_keys.h"
 #include "platform/file_system.h"
 
 namespace vardeck {
@@ -27,10 +27,11 @@ public:
     void Rewritten(const FilePath& file, const FileIdentity& identity);
     // The run deleted the file, or found it gone.
     void Gone(const FilePath& file);
-    // The backup's copy is a second name of the file (a hard link): what the
-    // run may delete is the file that name leads to, as it is once the run's
-    // record has linked the copy too. ReidentifySecondNames takes it then.
-    void CopiedAsSecondName(const FilePath& file, const FilePath& copy);
+    // The backup's copy, in `copyFolder` under the file's own name, is a
+    // second name of the file (a hard link): what the run may delete is the
+    // file that name leads to, as it is once the run's record has linked the
+    // copy too. ReidentifySecondNames takes it then.
+    void CopiedAsSecondName(const FilePath& file, const FolderPath& copyFolder);
     void ReidentifySecondNames(FileSystem& fs);
     // The room Restore needs to copy back every file whose copy is a second
     // name, in blocks of the given size: those files keep their blocks when
@@ -42,32 +43,17 @@ public:
     std::optional<FileIdentity> Expected(const FilePath& file) const;
 
 private:
-    // A file by its folder's place in folders_ and its folded leaf: a run's
-    // tens of thousands of files share a few folders.
-    struct Key {
-        std::uint32_t folder = 0;
-        std::string leaf;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
+    using Key = FileKeys::Key;
+    // A copy that is a second name of its original: the two share the leaf
+    // (the name the original bears), in their own folders.
     struct SecondName {
-        Key file;
+        std::uint32_t fileFolder = 0;
         std::uint32_t copyFolder = 0;
-        std::string copyLeaf;
+        std::string leaf;
     };
 
-    static std::string FolderKeyOf(const FolderPath& folder);
-    // Adds the folder where it is new.
-    std::uint32_t FolderIndexOf(const FolderPath& folder);
-    Key KeyOf(const FilePath& file);
-    // Without adding its folder: nullopt where no file of the folder was met.
-    std::optional<Key> FoundKeyOf(const FilePath& file) const;
-
-    std::vector<FolderPath> folders_;
-    std::unordered_map<std::string, std::uint32_t> folderIndexes_;  // by folded folder key
-    std::unordered_map<Key, FileIdentity, KeyHash> files_;
+    FileKeys keys_;
+    std::unordered_map<Key, FileIdentity, FileKeys::Hash> files_;
     std::deque<SecondName> secondNames_;  // not identified again yet
     std::deque<std::uint64_t> secondNameSizes_;  // of every one the run met
 };

@@ -34,7 +34,7 @@ TEST_F(ResolveDependentsTest, FollowsTheOrderOfEachListIgnoringLetterCase) {
         {{"9999"}, {}, {}, {}},
     };
     for (const Case& c : cases) {
-        const RunFootprint run = ResolveDependents(c.selection, ws.model, ws.database);
+        const RunFootprint run = ResolveDependents(c.selection, ws.model);
         EXPECT_EQ(run.detectors, c.dets) << c.selection.Get(0);
         EXPECT_EQ(run.links, c.links) << c.selection.Get(0);
         EXPECT_EQ(run.touchedSections, c.sections) << c.selection.Get(0);
@@ -56,7 +56,7 @@ TEST_F(ResolveDependentsTest, PredictsTheSectionsTheCleanUpRemoves) {
         {{"9999"}, {}},  // the section without members is not touched
     };
     for (const Case& c : cases) {
-        const RunFootprint run = ResolveDependents(c.selection, ws.model, ws.database);
+        const RunFootprint run = ResolveDependents(c.selection, ws.model);
         EXPECT_EQ(run.sectionsToRemove, c.removed) << c.selection.Get(0);
         EXPECT_EQ(run.RemovesSections(), !c.removed.Empty());
         EXPECT_EQ(run.Touches(ws.database, ws.database.File("CFG00003.DTA")), !c.removed.Empty());
@@ -67,14 +67,14 @@ TEST_F(ResolveDependentsTest, PredictsTheSectionsTheCleanUpRemoves) {
 TEST_F(ResolveDependentsTest, ASectionListedTwiceIsRemovedOnce) {
     ws.model.Sections = {"0001", "0001"};
     ws.model.SectionMembers = {StringList{"ab12"}, StringList{"ab12", "cd34"}};
-    const RunFootprint run = ResolveDependents({"ab12"}, ws.model, ws.database);
+    const RunFootprint run = ResolveDependents({"ab12"}, ws.model);
     EXPECT_EQ(run.touchedSections, (StringList{"0001", "0001"}));
     EXPECT_EQ(run.sectionsToRemove, StringList{"0001"});
 }
 
 TEST_F(ResolveDependentsTest, ASectionWithoutAMemberListIsPassedOver) {
     ws.model.SectionMembers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_TRUE(ResolveDependents({"ab12", "cd34", "ef56"}, ws.model, ws.database).touchedSections.Empty());
+    EXPECT_TRUE(ResolveDependents({"ab12", "cd34", "ef56"}, ws.model).touchedSections.Empty());
 }
 
 }  // namespace
