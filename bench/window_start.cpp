@@ -28,6 +28,7 @@
 #include "app/check_list_box.h"
 #include "app/main_window.h"
 #include "app/window_program.h"
+#include "platform/large_blocks.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void FailOnDialogs(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vardeck::GiveLargeBlocksBackWhenFreed();
     QApplication::setApplicationName(QString::fromLatin1(vardeck::kApplicationTitle));
     QApplication app(argc, argv);
     const bool allGo = argc >= 2 && std::strcmp(argv[1], "--all-go") == 0;

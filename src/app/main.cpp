@@ -10,6 +10,7 @@
 #include "app/application_title.h"
 #include "app/command_line.h"
 #include "app/window_program.h"
+#include "platform/large_blocks.h"
 
 #ifndef VARDECK_VERSION
 #define VARDECK_VERSION "unknown"
@@ -42,6 +43,7 @@ void EndWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    vardeck::GiveLargeBlocksBackWhenFreed();
     switch (vardeck::RequestOf(argc, argv)) {
     case vardeck::WindowRequest::PrintHelp:
         std::fputs(vardeck::HelpText(), stdout);

@@ -10,6 +10,7 @@
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
 #include "db/printable_text.h"
+#include "platform/large_blocks.h"
 
 #ifndef VARDECK_VERSION
 #define VARDECK_VERSION "unknown"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv) {
     using namespace vardeck;
     using namespace vardeck::cli;
+    GiveLargeBlocksBackWhenFreed();
 
     CLI::App tool{"Deletes intersections (units) from a traffic-signal database folder, with everything that "
                   "depends on them, after copying every file it changes into the backup folder \"restore\"."};
