@@ -15,6 +15,8 @@ namespace vardeck {
 namespace {
 
 constexpr std::size_t kWindow = 1024;
+// A status call is quick: a thread takes this many names at a time.
+constexpr std::size_t kRun = 16;
 
 }  // namespace
 
@@ -32,7 +34,7 @@ std::vector<Identified> PosixFileSystem::IdentifyAll(std::span<const FilePath> f
         // Found under the name tried first: Identify stops there too.
         found[k] = 1;
         if (S_ISREG(st.st_mode)) results[k].identity = posix::IdentityOf(st);
-    });
+    }, kRun);
     for (std::size_t k = 0; k < files.size(); ++k) {
         work.Take(k);
         if (!found[k]) results[k].status = Identify(files[k], &results[k].identity);

@@ -6,8 +6,13 @@
 
 namespace vardeck {
 
-WorkAhead::WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work)
-    : count_(count), window_(std::max<std::size_t>(window, 1)), work_(std::move(work)), done_(count, 0) {
+WorkAhead::WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work,
+                     std::size_t run)
+    : count_(count),
+      window_(std::max<std::size_t>(window, 1)),
+      run_(std::max<std::size_t>(run, 1)),
+      work_(std::move(work)),
+      done_(count, 0) {
     AddThreads(std::min(threads, count));
 }
 
@@ -48,14 +53,16 @@ void WorkAhead::Work() {
                         });
         --idle_;
         if (stopping_ || next_ == count_) return;
-        const std::size_t index = next_++;
-        ++working_;
+        const std::size_t first = next_;
+        const std::size_t last = std::min({count_, first + run_, taken_ + window_});
+        next_ = last;
+        working_ += last - first;
         lock.unlock();
-        work_(index);
+        for (std::size_t index = first; index < last; ++index) work_(index);
         lock.lock();
-        done_[index] = 1;
-        --working_;
-        if (index == taken_ || (paused_ && working_ == 0)) itemDone_.notify_one();
+        std::fill(done_.begin() + static_cast<std::ptrdiff_t>(first), done_.begin() + static_cast<std::ptrdiff_t>(last), 1);
+        working_ -= last - first;
+        if ((first <= taken_ && taken_ < last) || (paused_ && working_ == 0)) itemDone_.notify_one();
     }
 }
 

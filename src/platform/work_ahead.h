@@ -27,7 +27,11 @@ std::optional<std::thread> ThreadIfPossible(std::function<void()> body);
 
 class WorkAhead {
 public:
-    WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work);
+    // A thread takes `run` items at a time (the caller still one): items of
+    // a few microseconds each would otherwise have every thread queue for the lock
+    // once per item.
+    WorkAhead(std::size_t count, std::size_t threads, std::size_t window, std::function<void(std::size_t)> work,
+              std::size_t run = 1);
     // Waits for the items started, starts no more.
     ~WorkAhead();
     WorkAhead(const WorkAhead&) = delete;
@@ -39,7 +43,8 @@ public:
     // Starts `more` threads besides the first ones; called by the caller's thread.
     void AddThreads(std::size_t more);
 
-    // While one lasts, no item is being worked on and none is started.
+    // While one lasts, no item is being worked on and none is started (a
+    // thread's run of items is done to its end before it begins).
     class Pause {
     public:
         explicit Pause(WorkAhead& work);
@@ -56,6 +61,7 @@ private:
 
     const std::size_t count_;
     const std::size_t window_;
+    const std::size_t run_;
     const std::function<void(std::size_t)> work_;
     std::mutex mutex_;
     // Room for half a window ahead, or the caller stops: idle threads are woken

@@ -10,15 +10,21 @@
 namespace vardeck {
 namespace {
 
-// Items slow enough to start the threads, and quick ones the caller does alone:
-// every item is done once, before it is taken, never more than a window ahead.
+// Items slow enough to start the threads, and quick ones the caller does alone,
+// one at a time or in runs: every item is done once, before it is taken, never
+// more than a window ahead.
 TEST(WorkAhead, DoesEachItemOnceBeforeItIsTakenAndNoFurtherAheadThanTheWindow) {
     struct Case {
         const char* what;
         std::chrono::microseconds itemTakes;
         std::size_t count;
+        std::size_t run = 1;
     };
-    const Case cases[] = {{"slow items", std::chrono::microseconds(800), 60}, {"quick items", {}, 500}, {"none", {}, 0}};
+    const Case cases[] = {{"slow items", std::chrono::microseconds(800), 60},
+                          {"quick items", {}, 500},
+                          {"none", {}, 0},
+                          {"slow items, runs of 3", std::chrono::microseconds(800), 60, 3},
+                          {"quick items, runs of 16 (more than the window)", {}, 500, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         constexpr std::size_t kWindow = 8;
@@ -31,7 +37,7 @@ TEST(WorkAhead, DoesEachItemOnceBeforeItIsTakenAndNoFurtherAheadThanTheWindow) {
                 if (i > taken.load() + kWindow) tooFarAhead = true;
                 std::this_thread::sleep_for(c.itemTakes);
                 ++done[i];
-            });
+            }, c.run);
             for (std::size_t i = 0; i < c.count; ++i) {
                 work.Take(i);
                 EXPECT_EQ(done[i].load(), 1) << i;
@@ -44,25 +50,28 @@ TEST(WorkAhead, DoesEachItemOnceBeforeItIsTakenAndNoFurtherAheadThanTheWindow) {
 }
 
 TEST(WorkAhead, APauseWaitsForTheItemsUnderWayAndStartsNoOther) {
-    std::atomic<int> working{0};
-    std::atomic<bool> workedDuringPause{false};
-    std::atomic<bool> paused{false};
-    WorkAhead work(200, 3, 50, [&](std::size_t) {
-        ++working;
-        if (paused) workedDuringPause = true;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        --working;
-    });
-    for (std::size_t i = 0; i < 200; ++i) {
-        work.Take(i);
-        if (i % 20 != 10) continue;
-        const WorkAhead::Pause pause(work);
-        paused = true;
-        EXPECT_EQ(working.load(), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        paused = false;
+    for (const std::size_t run : {1, 4}) {
+        SCOPED_TRACE(run);
+        std::atomic<int> working{0};
+        std::atomic<bool> workedDuringPause{false};
+        std::atomic<bool> paused{false};
+        WorkAhead work(200, 3, 50, [&](std::size_t) {
+            ++working;
+            if (paused) workedDuringPause = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            --working;
+        }, run);
+        for (std::size_t i = 0; i < 200; ++i) {
+            work.Take(i);
+            if (i % 20 != 10) continue;
+            const WorkAhead::Pause pause(work);
+            paused = true;
+            EXPECT_EQ(working.load(), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            paused = false;
+        }
+        EXPECT_FALSE(workedDuringPause.load());
     }
-    EXPECT_FALSE(workedDuringPause.load());
 }
 
 }  // namespace
