@@ -2,26 +2,19 @@
 
 #include "db/names.h"
 #include "db/numbers.h"
+#include "files/file_keys.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
 
-std::string FolderKey(const FolderPath& folder) {
-    std::string key = folder.base.normal();
-    // Appended in two steps: g++ 12 at -O3 takes "/" + name for an overlapping copy (-Wrestrict).
-    for (const auto& name : folder.folders) {
-        key += '/';
-        key += FoldCase(name);
-    }
-    return key;
-}
+bool SameFolder(const FolderPath& a, const FolderPath& b) { return FileKeys::FolderKeyOf(a) == FileKeys::FolderKeyOf(b); }
 
 bool Matches(const FootprintName& entry, const FilePath& file) {
     if (const auto* named = std::get_if<FilePath>(&entry.name))
-        return FolderKey(named->folder) == FolderKey(file.folder) && SameTextIgnoringCase(named->leaf, file.leaf);
+        return SameFolder(named->folder, file.folder) && SameTextIgnoringCase(named->leaf, file.leaf);
     const auto& mask = std::get<FileMask>(entry.name);
-    return FolderKey(mask.folder) == FolderKey(file.folder) && mask.pattern.Matches(file.leaf);
+    return SameFolder(mask.folder, file.folder) && mask.pattern.Matches(file.leaf);
 }
 
 }  // namespace

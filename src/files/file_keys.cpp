@@ -7,7 +7,11 @@ namespace vardeck {
 
 std::string FileKeys::FolderKeyOf(const FolderPath& folder) {
     std::string key = folder.base.normal();
-    for (const std::string& name : folder.folders) key += "/" + FoldCase(name);
+    // Appended in two steps: g++ 12 at -O3 takes "/" + name for an overlapping copy (-Wrestrict).
+    for (const std::string& name : folder.folders) {
+        key += '/';
+        key += FoldCase(name);
+    }
     return key;
 }
 

@@ -32,8 +32,11 @@ public:
     std::optional<Key> FoundKeyOf(const FilePath& file) const;
     const FolderPath& Folder(std::uint32_t index) const { return folders_[index]; }
 
-private:
+    // What tells folders apart: the base made normal, and the sub-folders
+    // folded, as the file system resolves them without regard to case.
     static std::string FolderKeyOf(const FolderPath& folder);
+
+private:
 
     std::vector<FolderPath> folders_;
     std::unordered_map<std::string, std::uint32_t> folderIndexes_;  // by folded folder key
