@@ -1,5 +1,6 @@
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "db/failure.h"
 #include "db/loaders.h"
@@ -53,19 +54,48 @@ void RefuseCaseTwinsInTheRun(const RunFootprint& run, const Workspace& ws) {
 }
 
 // The whole footprint, each file once: the clean-up then finds the
-// configuration lists and route files it changes copied already.
+// configuration lists and route files it changes copied already. The batch
+// learns the sources of a few thousand copies before they are made.
 void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws, const Backup& backup) {
+    constexpr std::size_t kGroup = 4096;
     ProgressReporter progress(ws, "Backing up", run.StepCount() + (run.RemovesSections() ? 1 : 0));
     auto copyFile = [&](const FilePath& file, FootprintChange change) {
         BackupFileOnce(backup, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
-    ForEachName(
-        run, ws.database, copyFile,
-        [&](const FileMask& mask, FootprintChange change) {
-            for (const std::string& name : ListFiles(ws.fs(), mask)) copyFile(In(mask.folder, name), change);
-        },
-        [&] { progress.Step(); });
+    // The steps not copied yet, their searches made (a folder that cannot
+    // be listed stopped the run before its first copy already).
+    std::vector<FootprintName> group;
+    std::vector<std::size_t> stepEnds;
+    auto copyTheGroup = [&] {
+        std::vector<FilePath> sources;
+        sources.reserve(group.size());
+        for (const FootprintName& entry : group) sources.push_back(std::get<FilePath>(entry.name));
+        backup.batch->SourcesToCome(sources);
+        std::size_t k = 0;
+        for (const std::size_t end : stepEnds) {
+            for (; k < end; ++k) copyFile(std::get<FilePath>(group[k].name), group[k].change);
+            progress.Step();
+        }
+        group.clear();
+        stepEnds.clear();
+    };
+    run.ForEachStep(ws.database, [&](const FootprintStep& step) {
+        for (const FootprintName& entry : step) {
+            const auto* mask = std::get_if<FileMask>(&entry.name);
+            if (!mask) {
+                group.push_back(entry);
+                continue;
+            }
+            for (const std::string& name : ListFiles(ws.fs(), *mask))
+                group.push_back({In(mask->folder, name), entry.change});
+        }
+        stepEnds.push_back(group.size());
+        if (group.size() >= kGroup) copyTheGroup();
+    });
+    copyTheGroup();
+    // Nothing is held ahead while the route files are read.
+    backup.batch->SourcesToCome({});
     if (!run.RemovesSections()) return;
     // The clean-up deletes every route file naming a section it removes.
     for (const FilePath& route : cleanup.routes.Naming(ws, run.sectionsToRemove))

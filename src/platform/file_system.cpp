@@ -50,6 +50,13 @@ private:
 
 }  // namespace
 
+IoStatus FilesAhead::NextClosed(FileIdentity* identity) {
+    std::unique_ptr<ReadableFile> opened;
+    const IoStatus status = Next(&opened);
+    if (opened) *identity = opened->Identity();
+    return status;
+}
+
 IoStatus FileSystem::IdentifyByOpening(const FilePath& file, std::optional<FileIdentity>* identity) {
     identity->reset();
     std::unique_ptr<ReadableFile> opened;

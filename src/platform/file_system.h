@@ -140,6 +140,12 @@ public:
     // others took their names; their targets as given to Copy. A second call
     // gives only those left out since the first.
     virtual std::vector<FilePath> TakeLeftOut() { return {}; }
+
+    // The sources of the copies to come next, in the order they will be
+    // copied (a few may be passed over), so that a batch that can opens them
+    // ahead. Each copy still fails or succeeds as it would have. Files held
+    // ahead are let go by the next call, by Finish and with the batch.
+    virtual void SourcesToCome(std::span<const FilePath> sources) { (void)sources; }
 };
 
 // Changes to files whose flush is shared. Each write is made in full at once
@@ -186,6 +192,10 @@ public:
     // The file handed out before should be closed first, as it would be
     // before the next Open of a loop that reads one file at a time.
     virtual IoStatus Next(std::unique_ptr<ReadableFile>* opened) = 0;
+    // The next file of the list closed again at once: what Open reports for
+    // it, and its identity when it was opened. For a caller that only needs
+    // to know how its opening would go.
+    virtual IoStatus NextClosed(FileIdentity* identity);
 };
 
 // Every file and folder operation of the program goes through this interface,

@@ -210,13 +210,12 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
             // another process cannot be copied), so that it fails as a copy
             // would; not read: the backup of a file the run deletes reads none of
             // it, and its bytes are read when the copy is read.
-            std::unique_ptr<ReadableFile> opened;
-            const IoStatus status = inner().Open(In(source.folder, sourceName), OpenMode::ReadExclusive, &opened);
-            if (status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
-            if (!status.ok()) return {CopyOutcome::Failed, status.error};
-            from.folder->openedForCopy.insert(sourceName);
-            identity = opened->Identity();
-            content.size = opened->Size();
+            const Opening opening = OpenForCopy(*from.folder, In(source.folder, sourceName));
+            if (opening.status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
+            if (!opening.status.ok()) return {CopyOutcome::Failed, opening.status.error};
+            from.folder->openedForCopy.insert_or_assign(sourceName, opening.identity);
+            identity = opening.identity;
+            content.size = identity.size;
             content.realFolder = &from.folder->path;
             content.realName = sourceName;
             break;
@@ -241,6 +240,28 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     return result;
 }
 
+void OverlayFileSystem::ForeseeCopies(std::span<const FilePath> sources) {
+    const std::unique_ptr<FilesAhead> ahead = inner().OpenAhead(sources, OpenMode::ReadExclusive, 0);
+    for (const FilePath& source : sources) {
+        Opening opening;
+        opening.status = ahead->NextClosed(&opening.identity);
+        StateOf(source.folder).foreseen.insert_or_assign(source.leaf, opening);
+    }
+}
+
+OverlayFileSystem::Opening OverlayFileSystem::OpenForCopy(FolderState& folder, const FilePath& realFile) {
+    if (const auto found = folder.foreseen.find(realFile.leaf); found != folder.foreseen.end()) {
+        // Once: a second copy of the file opens it again, as the run's would.
+        const Opening opening = found->second;
+        folder.foreseen.erase(found);
+        return opening;
+    }
+    std::unique_ptr<ReadableFile> opened;
+    Opening opening{inner().Open(realFile, OpenMode::ReadExclusive, &opened), {}};
+    if (opened) opening.identity = opened->Identity();
+    return opening;
+}
+
 void OverlayFileSystem::Recorded(ChangeKind kind, const FolderPath& folder, const std::string& name) {
     if (record_ == Record::Changes) changes_.push_back({kind, In(folder, name).Display()});
 }
@@ -260,11 +281,45 @@ IoStatus OverlayFileSystem::LinkFile(const FilePath& existing, const FilePath& l
     return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : copied.status;
 }
 
-std::unique_ptr<CopyBatch> OverlayFileSystem::StartCopyBatch() { return CopiesOneByOne(); }
+namespace {
+
+// Copies made at once, as CopyFile makes them; the sources to come are
+// opened beforehand, several at a time (see ForeseeCopies).
+class ForeseeingCopyBatch : public CopyBatch {
+public:
+    ForeseeingCopyBatch(OverlayFileSystem& fs, std::unique_ptr<CopyBatch> copies)
+        : fs_(fs), copies_(std::move(copies)) {}
+    CopyResult Copy(const FilePath& source, const FilePath& target) override { return copies_->Copy(source, target); }
+    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
+        return copies_->CopyBeforeDeleting(source, target);
+    }
+    IoStatus Finish() override { return copies_->Finish(); }
+    void SourcesToCome(std::span<const FilePath> sources) override { fs_.ForeseeCopies(sources); }
+
+private:
+    OverlayFileSystem& fs_;
+    std::unique_ptr<CopyBatch> copies_;
+};
+
+}  // namespace
+
+std::unique_ptr<CopyBatch> OverlayFileSystem::StartCopyBatch() {
+    return std::make_unique<ForeseeingCopyBatch>(*this, CopiesOneByOne());
+}
 
 std::unique_ptr<CopyBatch> OverlayFileSystem::StartCopyBackBatch() { return CopiesOneByOne(); }
 
 IoStatus OverlayFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
+    if (!IsUnsafeComponent(file.leaf)) {
+        const Resolved resolved = Resolve(file);
+        if (resolved.kind == Resolved::Real || resolved.kind == Resolved::Unknown) {
+            const auto copied = resolved.folder->openedForCopy.find(resolved.name);
+            if (copied != resolved.folder->openedForCopy.end()) {
+                if (copied->second != expected) return {ESTALE};
+                return DeleteFile(file).ok() ? IoStatus::Ok() : IoStatus{EIO};
+            }
+        }
+    }
     return DeleteFileIfSameByLooking(file, expected);
 }
 

@@ -43,6 +43,11 @@ public:
     // it wrote, copied and deleted is let go; the real ones are as they were.
     std::deque<Change> End();
 
+    // Opens the real files the dry run is about to copy, several at a time
+    // where the inner file system can, as a copy opens them (and closes them
+    // again); a copy of one of them then takes what its opening found here.
+    void ForeseeCopies(std::span<const FilePath> sources);
+
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t headBytes) override;
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
@@ -65,6 +70,7 @@ public:
     // None: each change is kept in memory as it is made.
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
     IoStatus DeleteFile(const FilePath& file) override;
+    // A real file the dry run copied is taken to be as its copy found it.
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
@@ -88,6 +94,12 @@ private:
         std::uint64_t size = 0;
     };
 
+    // What opening a real file as a copy found.
+    struct Opening {
+        IoStatus status;
+        FileIdentity identity;
+    };
+
     // What the dry run knows of one folder: whether it is there, the files it
     // created (in the order it created them), the content it gave to files
     // (created or real), and the real files it deleted. The real folder's
@@ -101,9 +113,11 @@ private:
         std::unordered_map<std::string, Content> written;
         std::unordered_set<std::string> deletedReal;  // actual names
         std::unordered_set<std::string> deletedFolded;  // of the deleted ones the listing did not show
-        // Real files a copy opened as a deletion opens them: their deletion
-        // is not refused, and predicting it needs no second opening.
-        std::unordered_set<std::string> openedForCopy;
+        // Real files a copy opened as a deletion opens them, with what it
+        // found: their deletion is not refused, and predicting it needs no
+        // second opening.
+        std::unordered_map<std::string, FileIdentity> openedForCopy;
+        std::unordered_map<std::string, Opening> foreseen;  // by the name asked for, taken by the copy
     };
 
     // Where a name leads.
@@ -123,6 +137,8 @@ private:
     // the exact name first, then the first of another letter case in listing order.
     RealMatch RealName(const FolderState& folder, const std::string& leaf);
     Resolved Resolve(const FilePath& file);
+    // Opens a real file as a copy does, or takes what ForeseeCopies found.
+    Opening OpenForCopy(FolderState& folder, const FilePath& realFile);
     // EWOULDBLOCK when another process holds the real file, else 0.
     int LockedByOthers(const FilePath& realFile);
     // `target` is what the name led to before: a file new to the folder goes to the end of its listings.

@@ -35,15 +35,20 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     int folderError = 0;
     PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
-    std::string sourceName;
-    int in = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &sourceName);
-    if (in == -ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
-    if (in < 0) return {CopyOutcome::Failed, -in};
-    Descriptor input(in);
-    struct stat st {};
-    if (fstat(in, &st) != 0) return {CopyOutcome::Failed, errno};
-    if (!S_ISREG(st.st_mode)) return {CopyOutcome::SourceMissing, ENOENT};
-    if (int error = posix::TryLock(in)) return {CopyOutcome::Failed, error};
+    PosixSourcesAhead::Source opened = ahead_ ? ahead_->Take(source) : PosixSourcesAhead::Source{};
+    if (opened.fd.get() < 0) {
+        int fd = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &opened.name);
+        if (fd == -ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
+        if (fd < 0) return {CopyOutcome::Failed, -fd};
+        opened.fd = Descriptor(fd);
+        if (fstat(fd, &opened.st) != 0) return {CopyOutcome::Failed, errno};
+        if (!S_ISREG(opened.st.st_mode)) return {CopyOutcome::SourceMissing, ENOENT};
+        if (int error = ahead_ ? ahead_->LockLettingGo(fd) : posix::TryLock(fd)) return {CopyOutcome::Failed, error};
+    }
+    const Descriptor input(std::move(opened.fd));
+    const int in = input.get();
+    const std::string& sourceName = opened.name;
+    struct stat& st = opened.st;
 
     PosixFileSystem::Folder* targetFolder = fs_.FolderOf(target.folder, &folderError);
     if (!targetFolder) return {CopyOutcome::Failed, ENOENT};
@@ -55,7 +60,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     // A second copy onto a name of the batch, or one lock more than a batch
     // holds, first names the copies made so far.
     if (pendingPaths_.count(targetFolder->key + "/" + existing.name) > 0 || heldLocks_ >= kMaxHeldLocks) {
-        if (const IoStatus named = Finish(); !named.ok()) return {CopyOutcome::Failed, named.error};
+        if (const IoStatus named = NameTheCopies(); !named.ok()) return {CopyOutcome::Failed, named.error};
         existing = fs_.LookUp(*targetFolder, targetLeaf);
     }
     CopyResult result{CopyOutcome::Copied, 0};
@@ -131,11 +136,22 @@ int PosixCopyBatch::WriteCopy(int in, const struct stat& st, PosixFileSystem::Fo
     return error;
 }
 
+void PosixCopyBatch::SourcesToCome(std::span<const FilePath> sources) {
+    ahead_.reset();
+    if (sources.size() >= 2) ahead_ = std::make_unique<PosixSourcesAhead>(fs_, sources);
+}
+
+IoStatus PosixCopyBatch::Finish() {
+    // What comes after the batch finds no source held by it.
+    ahead_.reset();
+    return NameTheCopies();
+}
+
 // The data reaches the disk before any copy takes its name: a copy cut short
 // by a power failure must never stand as an empty or partial file that a
 // restore would later copy over a good one. The names themselves are made
 // durable by the caller's Sync before it destroys what the copies protect.
-IoStatus PosixCopyBatch::Finish() {
+IoStatus PosixCopyBatch::NameTheCopies() {
     std::vector<Pending> batch = std::move(pending_);
     pending_.clear();
     pendingPaths_.clear();

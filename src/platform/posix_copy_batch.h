@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_io.h"
+#include "platform/posix_sources_ahead.h"
 
 namespace vardeck {
 
@@ -36,6 +38,8 @@ public:
     CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override;
     IoStatus Finish() override;
     std::vector<FilePath> TakeLeftOut() override;
+    // Opened and locked by a few threads ahead of their copies.
+    void SourcesToCome(std::span<const FilePath> sources) override;
 
     // Locks on the files to be replaced that a batch holds at most; one more
     // names the copies made so far first.
@@ -55,6 +59,8 @@ private:
 
     enum class Content { Copied, LinkedWherePossible };
     CopyResult Make(const FilePath& source, const FilePath& target, Content content);
+    // Finish, sources held ahead kept.
+    IoStatus NameTheCopies();
     int WriteCopy(int in, const struct stat& st, PosixFileSystem::Folder& folder, std::string* temporary);
     void Drop(Pending& copy);
     // 0 or the errno of flushing each copy's data, in order.
@@ -68,6 +74,7 @@ private:
     std::vector<Pending> pending_;
     std::unordered_set<std::string> pendingPaths_;
     std::size_t heldLocks_ = 0;
+    std::unique_ptr<PosixSourcesAhead> ahead_;
 };
 
 }  // namespace vardeck

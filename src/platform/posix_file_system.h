@@ -84,6 +84,7 @@ private:
     friend class PosixCopyBatch;
     friend class PosixLinkQueue;
     friend class PosixWriteBatch;
+    friend class PosixSourcesAhead;
 
     // One folder of the command, opened once (O_PATH) and listed at most once.
     struct Folder {

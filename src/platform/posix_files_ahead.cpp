@@ -116,9 +116,36 @@ public:
 
     IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
         if (next_ == files_.size()) return {EINVAL};
+        return Hand(Take(), opened);
+    }
+
+    IoStatus NextClosed(FileIdentity* identity) override {
+        if (next_ == files_.size()) return {EINVAL};
+        const std::size_t k = Take();
+        Pending& file = pending_[k];
+        // Opened cleanly by a thread, and not let go since: as it was found then.
+        if (file.fd.get() >= 0 && !file.letGo) {
+            *identity = file.identity;
+            (void)file.fd.Close();
+            return IoStatus::Ok();
+        }
+        std::unique_ptr<ReadableFile> opened;
+        const IoStatus status = Hand(k, &opened);
+        if (opened) *identity = opened->Identity();
+        return status;
+    }
+
+private:
+    // The number of the next file, once the threads are through with it.
+    std::size_t Take() {
         const std::size_t k = next_++;
         if (!grown_ && k % kOpensBetweenLooks == kOpensBetweenLooks - 1) GrowForADisk();
         work_->Take(k);
+        return k;
+    }
+
+    // File k as Open gives it now.
+    IoStatus Hand(std::size_t k, std::unique_ptr<ReadableFile>* opened) {
         IoStatus status = Use(pending_[k], files_[k], opened);
         if (status.error == EWOULDBLOCK && mode_ == OpenMode::ReadExclusive) {
             // A later file of the list may be this one under another name, held
@@ -131,7 +158,6 @@ public:
         return status;
     }
 
-private:
     void GrowForADisk() {
         if (BlocksReadSoFar() == blocksReadBefore_) return;
         work_->AddThreads(kMoreThreadsForADisk);

@@ -2,6 +2,10 @@
 // Finish, and what Finish cannot name leaves no trace.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/posix_copy_batch.h"
@@ -207,6 +211,50 @@ TEST_F(PosixCopyBatchTest, ALockedFileIsNotCopiedBeforeDeleting) {
     EXPECT_EQ(a.status.error, EWOULDBLOCK);
     ASSERT_TRUE(batch->Finish().ok());
     EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"b.dta"}));
+}
+
+// Whether another process could lock the file now.
+bool FreeToLock(const fs::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
+// Sources opened and locked ahead change no copy's outcome: one passed
+// over, one locked by another process, one missing, one named in another
+// letter case while a later source of the list is a second name of it, and
+// one not in the list at all. Once the batch is finished it holds none of them.
+TEST_F(PosixCopyBatchTest, SourcesOpenedAheadCopyAsTheyWouldOneByOne) {
+    fs::create_hard_link(Disk("c.dta"), Disk("c2.dta"));
+    WriteText(Disk("d.dta"), "new d");
+    const std::vector<FilePath> sources = {File("a.dta"), File("b.dta"), File("C.DTA"), File("gone.dta"),
+                                           File("c2.dta"), File("d.dta")};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* leaf : {"a.dta", "c.dta", "c2.dta", "d.dta"}) fs::remove(Disk("restore") / leaf);
+        HeldLock held(Disk("d.dta"));
+        // Afresh: the thread looks for C.DTA by that name, and only the batch finds c.dta.
+        PosixFileSystem fresh;
+        const auto batch = fresh.StartCopyBatch();
+        batch->SourcesToCome(sources);
+        // b.dta is passed over, as a run passes over a file it copied already.
+        for (const char* leaf : {"a.dta", "C.DTA", "c2.dta"}) {
+            const CopyResult copy = batch->CopyBeforeDeleting(File(leaf), Copy(leaf));
+            ASSERT_EQ(copy.outcome, CopyOutcome::Copied) << leaf;
+            EXPECT_TRUE(copy.secondName) << leaf;
+        }
+        EXPECT_EQ(batch->CopyBeforeDeleting(File("gone.dta"), Copy("gone.dta")).outcome, CopyOutcome::SourceMissing);
+        const CopyResult locked = batch->CopyBeforeDeleting(File("d.dta"), Copy("d.dta"));
+        EXPECT_EQ(locked.outcome, CopyOutcome::Failed);
+        EXPECT_EQ(locked.status.error, EWOULDBLOCK);
+        EXPECT_EQ(batch->Copy(File("b.dta"), Copy("b.dta")).outcome, CopyOutcome::Copied);
+        ASSERT_TRUE(batch->Finish().ok());
+        for (const char* leaf : {"a.dta", "b.dta", "c.dta"}) EXPECT_TRUE(FreeToLock(Disk(leaf))) << leaf;
+        EXPECT_TRUE(SameFile(Disk("c.dta"), Disk("restore/c2.dta")));
+        EXPECT_EQ(ReadText(Disk("restore/b.dta")), "new b");
+        EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta", "c.dta", "c2.dta"}));
+    }
 }
 
 }  // namespace

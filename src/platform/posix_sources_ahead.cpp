@@ -1,0 +1,70 @@
+#include "platform/posix_sources_ahead.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vardeck {
+namespace {
+
+constexpr std::size_t kWindow = 128;
+// A copy passed over (made already in the run) leaves its source unused:
+// the next copy's source is looked for this far.
+constexpr std::size_t kLookAhead = 64;
+
+bool SamePath(const FilePath& a, const FilePath& b) {
+    return a.leaf == b.leaf && a.folder.folders == b.folder.folders && a.folder.base.normal() == b.folder.base.normal();
+}
+
+}  // namespace
+
+PosixSourcesAhead::PosixSourcesAhead(PosixFileSystem& fs, std::span<const FilePath> sources) {
+    // Here, on the caller's thread, which alone touches the folders opened.
+    items_.reserve(sources.size());
+    for (const FilePath& source : sources) items_.push_back({source, fs.LookupForThread(source), {}, false});
+    work_ = std::make_unique<WorkAhead>(items_.size(), kThreadsAhead, kWindow,
+                                        [this](std::size_t k) { Open(items_[k]); });
+}
+
+// As the batch opens a source: read-only, never through a link, a regular file, locked.
+void PosixSourcesAhead::Open(Item& item) {
+    if (!item.at.folder) return;
+    posix::Descriptor fd(
+        openat(item.at.folder->get(), item.at.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (posix::TryLock(fd.get()) != 0) return;
+    item.opened = {std::move(fd), item.at.name, st};
+}
+
+PosixSourcesAhead::Source PosixSourcesAhead::Take(const FilePath& source) {
+    std::size_t found = next_;
+    while (found < items_.size() && found < next_ + kLookAhead && !SamePath(items_[found].path, source)) ++found;
+    if (found == items_.size() || found == next_ + kLookAhead) return {};
+    for (; next_ < found; ++next_) {
+        work_->Take(next_);
+        items_[next_].opened = {};
+    }
+    work_->Take(next_);
+    Item& item = items_[next_++];
+    Source opened = std::move(item.opened);
+    if (opened.fd.get() >= 0 && item.letGo && posix::TryLock(opened.fd.get()) != 0) return {};
+    return opened;
+}
+
+int PosixSourcesAhead::LockLettingGo(int fd) {
+    if (const int error = posix::TryLock(fd); error != EWOULDBLOCK) return error;
+    // No thread opens or locks a source until the lock is taken or refused.
+    const WorkAhead::Pause pause(*work_);
+    for (std::size_t k = next_; k < items_.size(); ++k) {
+        Item& item = items_[k];
+        if (item.opened.fd.get() < 0 || item.letGo) continue;
+        flock(item.opened.fd.get(), LOCK_UN);
+        item.letGo = true;
+    }
+    return posix::TryLock(fd);
+}
+
+}  // namespace vardeck
