@@ -68,6 +68,7 @@ public:
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override {
         return DeleteFileIfSameByLooking(file, expected);
     }
+    void DeletionsToCome(std::span<const FilePath>) override {}
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;

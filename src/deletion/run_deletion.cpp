@@ -1,3 +1,4 @@
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -53,47 +54,47 @@ void RefuseCaseTwinsInTheRun(const RunFootprint& run, const Workspace& ws) {
         RefuseCaseTwins(fs, FileMask{folder, NamePattern::Glob("*")});
 }
 
+// A few thousand names of the footprint at a time are handed to the file
+// system (or the batch) before the run works on them.
+constexpr std::size_t kGroup = 4096;
+
 // The whole footprint, each file once: the clean-up then finds the
 // configuration lists and route files it changes copied already. The batch
-// learns the sources of a few thousand copies before they are made.
+// learns the sources of a group of steps before their copies are made; a
+// folder that cannot be searched stopped the run before its first copy.
 void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws, const Backup& backup) {
-    constexpr std::size_t kGroup = 4096;
     ProgressReporter progress(ws, "Backing up", run.StepCount() + (run.RemovesSections() ? 1 : 0));
     auto copyFile = [&](const FilePath& file, FootprintChange change) {
         BackupFileOnce(backup, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
-    // The steps not copied yet, their searches made (a folder that cannot
-    // be listed stopped the run before its first copy already).
-    std::vector<FootprintName> group;
-    std::vector<std::size_t> stepEnds;
-    auto copyTheGroup = [&] {
+    run.ForEachGroupOfSteps(ws.database, kGroup, [&](std::span<const FootprintStep> steps) {
+        // Each step's files, its searches made, and where each step ends among them.
         std::vector<FilePath> sources;
-        sources.reserve(group.size());
-        for (const FootprintName& entry : group) sources.push_back(std::get<FilePath>(entry.name));
+        std::vector<FootprintChange> changes;
+        std::vector<std::size_t> stepEnds;
+        for (const FootprintStep& step : steps) {
+            for (const FootprintName& entry : step) {
+                if (const auto* file = std::get_if<FilePath>(&entry.name)) {
+                    sources.push_back(*file);
+                    changes.push_back(entry.change);
+                    continue;
+                }
+                const auto& mask = std::get<FileMask>(entry.name);
+                for (const std::string& name : ListFiles(ws.fs(), mask)) {
+                    sources.push_back(In(mask.folder, name));
+                    changes.push_back(entry.change);
+                }
+            }
+            stepEnds.push_back(sources.size());
+        }
         backup.batch->SourcesToCome(sources);
         std::size_t k = 0;
         for (const std::size_t end : stepEnds) {
-            for (; k < end; ++k) copyFile(std::get<FilePath>(group[k].name), group[k].change);
+            for (; k < end; ++k) copyFile(sources[k], changes[k]);
             progress.Step();
         }
-        group.clear();
-        stepEnds.clear();
-    };
-    run.ForEachStep(ws.database, [&](const FootprintStep& step) {
-        for (const FootprintName& entry : step) {
-            const auto* mask = std::get_if<FileMask>(&entry.name);
-            if (!mask) {
-                group.push_back(entry);
-                continue;
-            }
-            for (const std::string& name : ListFiles(ws.fs(), *mask))
-                group.push_back({In(mask->folder, name), entry.change});
-        }
-        stepEnds.push_back(group.size());
-        if (group.size() >= kGroup) copyTheGroup();
     });
-    copyTheGroup();
     // Nothing is held ahead while the route files are read.
     backup.batch->SourcesToCome({});
     if (!run.RemovesSections()) return;
@@ -124,24 +125,47 @@ void BackUpBeforeDeleting(const RunFootprint& run, CleanupRun& cleanup, Workspac
     SecureBackup(ws, *batch);
 }
 
+// Nothing is held ahead for deletion once the deletions are over, however they end.
+class DeletionsAhead {
+public:
+    explicit DeletionsAhead(FileSystem& fs) : fs_(fs) {}
+    ~DeletionsAhead() { fs_.DeletionsToCome({}); }
+    DeletionsAhead(const DeletionsAhead&) = delete;
+    DeletionsAhead& operator=(const DeletionsAhead&) = delete;
+
+private:
+    FileSystem& fs_;
+};
+
 // The files of the units, detectors and links go. Each only while it is the
 // one copied: one that came back or was replaced since stops the run there.
+// The file system learns the files a group of steps names before they go.
 void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
     FileSystem& fs = ws.fs();
     CopiedFiles* copies = ws.copies;
     ProgressReporter progress(ws, "Deleting",
                               static_cast<std::size_t>(run.units.Count() + run.detectors.Count() + run.links.Count()));
-    run.ForEachStep(ws.database, [&](const FootprintStep& step) {
-        bool deletes = false;
-        for (const FootprintName& entry : step) {
-            if (entry.change != FootprintChange::Deleted) continue;
-            deletes = true;
-            if (const auto* named = std::get_if<FilePath>(&entry.name))
-                DeleteOne(fs, *named, copies);
-            else
-                DeleteMatching(fs, std::get<FileMask>(entry.name), copies);
+    const DeletionsAhead ahead(fs);
+    run.ForEachGroupOfSteps(ws.database, kGroup, [&](std::span<const FootprintStep> steps) {
+        std::vector<FilePath> named;
+        for (const FootprintStep& step : steps)
+            for (const FootprintName& entry : step)
+                if (const auto* file = std::get_if<FilePath>(&entry.name);
+                    file && entry.change == FootprintChange::Deleted)
+                    named.push_back(*file);
+        fs.DeletionsToCome(named);
+        for (const FootprintStep& step : steps) {
+            bool deletes = false;
+            for (const FootprintName& entry : step) {
+                if (entry.change != FootprintChange::Deleted) continue;
+                deletes = true;
+                if (const auto* file = std::get_if<FilePath>(&entry.name))
+                    DeleteOne(fs, *file, copies);
+                else
+                    DeleteMatching(fs, std::get<FileMask>(entry.name), copies);
+            }
+            if (deletes) progress.Step();
         }
-        if (deletes) progress.Step();
     });
 }
 

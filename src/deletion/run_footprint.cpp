@@ -60,6 +60,21 @@ void RunFootprint::ForEachStep(const DatabaseFolder& db,
     if (RemovesSections()) visit({{names::ConfigurationLists(db), rewritten}});
 }
 
+void RunFootprint::ForEachGroupOfSteps(const DatabaseFolder& db, std::size_t names,
+                                       const std::function<void(std::span<const FootprintStep>)>& visit) const {
+    std::vector<FootprintStep> group;
+    std::size_t held = 0;
+    ForEachStep(db, [&](const FootprintStep& step) {
+        group.push_back(step);
+        held += step.size();
+        if (held < names) return;
+        visit(group);
+        group.clear();
+        held = 0;
+    });
+    if (!group.empty()) visit(group);
+}
+
 bool RunFootprint::Touches(const DatabaseFolder& db, const FilePath& file) const {
     bool touches = false;
     ForEachStep(db, [&](const FootprintStep& step) {

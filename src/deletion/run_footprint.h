@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -58,6 +59,11 @@ struct RunFootprint {
     // thousands of units holds none of them.
     std::size_t StepCount() const;
     void ForEachStep(const DatabaseFolder& db, const std::function<void(const FootprintStep&)>& visit) const;
+    // The same steps a group at a time, each group of at least `names`
+    // names (the last of fewer): a caller that hands a file system the files
+    // of several steps before it works on them.
+    void ForEachGroupOfSteps(const DatabaseFolder& db, std::size_t names,
+                             const std::function<void(std::span<const FootprintStep>)>& visit) const;
     // The route files are known by their heads only: those naming a section
     // to remove are copied too (see RouteFilesToCopy).
     bool RemovesSections() const { return !sectionsToRemove.Empty(); }

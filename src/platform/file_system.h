@@ -286,6 +286,11 @@ public:
     // ENOENT when no file bears the name; ESTALE, with nothing deleted, when
     // another file stands there; another errno when it could not be deleted.
     virtual IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) = 0;
+    // The files the next deletions name, in their order (a few may be passed
+    // over or deleted otherwise), so that a file system that can opens them
+    // ahead. Each deletion still goes or fails as it would have. Files held
+    // ahead are let go by the next call; an empty list lets go of all.
+    virtual void DeletionsToCome(std::span<const FilePath> files) = 0;
 
     // Creates the folder; succeeds also when it exists already as a folder.
     virtual IoStatus CreateFolder(const FolderPath& folder) = 0;

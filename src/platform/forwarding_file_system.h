@@ -52,6 +52,7 @@ public:
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override {
         return inner_.DeleteFileIfSame(file, expected);
     }
+    void DeletionsToCome(std::span<const FilePath> files) override { inner_.DeletionsToCome(files); }
     IoStatus CreateFolder(const FolderPath& folder) override { return inner_.CreateFolder(folder); }
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override {
         return inner_.List(folder, pattern, names);

@@ -72,6 +72,8 @@ public:
     IoStatus DeleteFile(const FilePath& file) override;
     // A real file the dry run copied is taken to be as its copy found it.
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // The real files are not deleted: none is opened ahead.
+    void DeletionsToCome(std::span<const FilePath>) override {}
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     // Nothing is written, so there is nothing to make durable.

@@ -35,7 +35,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     int folderError = 0;
     PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
-    PosixSourcesAhead::Source opened = ahead_ ? ahead_->Take(source) : PosixSourcesAhead::Source{};
+    PosixLockedAhead::Source opened = ahead_ ? ahead_->Take(source) : PosixLockedAhead::Source{};
     if (opened.fd.get() < 0) {
         int fd = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &opened.name);
         if (fd == -ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
@@ -138,7 +138,7 @@ int PosixCopyBatch::WriteCopy(int in, const struct stat& st, PosixFileSystem::Fo
 
 void PosixCopyBatch::SourcesToCome(std::span<const FilePath> sources) {
     ahead_.reset();
-    if (sources.size() >= 2) ahead_ = std::make_unique<PosixSourcesAhead>(fs_, sources);
+    if (sources.size() >= 2) ahead_ = std::make_unique<PosixLockedAhead>(fs_, sources);
 }
 
 IoStatus PosixCopyBatch::Finish() {

@@ -10,7 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_io.h"
-#include "platform/posix_sources_ahead.h"
+#include "platform/posix_locked_ahead.h"
 
 namespace vardeck {
 
@@ -74,7 +74,7 @@ private:
     std::vector<Pending> pending_;
     std::unordered_set<std::string> pendingPaths_;
     std::size_t heldLocks_ = 0;
-    std::unique_ptr<PosixSourcesAhead> ahead_;
+    std::unique_ptr<PosixLockedAhead> ahead_;
 };
 
 }  // namespace vardeck

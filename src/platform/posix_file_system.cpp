@@ -11,6 +11,7 @@
 
 #include "platform/posix_copy_batch.h"
 #include "platform/posix_flush.h"
+#include "platform/posix_locked_ahead.h"
 #include "platform/posix_write_batch.h"
 #include "platform/text_case.h"
 
@@ -41,6 +42,8 @@ int OpenReadable(int folderFd) { return openat(folderFd, ".", O_RDONLY | O_DIREC
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() : random_(std::random_device{}()) {}
+
+PosixFileSystem::~PosixFileSystem() = default;
 
 // O_NONBLOCK keeps an open of a FIFO of that name from hanging; it has no
 // effect on reads of the regular files that are let through.
@@ -207,18 +210,31 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
     const int dir = folder->fdNumber();
     std::string name;
-    int fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
+    PosixLockedAhead::Source ahead = deletionsAhead_ ? deletionsAhead_->Take(file) : PosixLockedAhead::Source{};
+    int fd = ahead.fd.Release();
+    if (fd >= 0)
+        name = std::move(ahead.name);
+    else
+        fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
     // Without read permission the lock cannot be tested; the file is still deleted.
     if (fd < 0 && fd != -EACCES) return {-fd};
     const Descriptor guard(fd >= 0 ? fd : -1);
-    if (int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity))
-        return {checkError};
+    int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity);
+    // The lock refused may be one held ahead on a second name of the file.
+    if (checkError == EWOULDBLOCK && deletionsAhead_ && deletionsAhead_->LockLettingGo(guard.get()) == 0)
+        checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity);
+    if (checkError) return {checkError};
     if (unlinkat(dir, name.c_str(), 0) != 0) return {errno};
     NoteRemoved(folder->key, name);
     return IoStatus::Ok();
 }
 
 IoStatus PosixFileSystem::DeleteFile(const FilePath& file) { return Delete(file, nullptr); }
+
+void PosixFileSystem::DeletionsToCome(std::span<const FilePath> files) {
+    deletionsAhead_.reset();
+    if (files.size() >= 2) deletionsAhead_ = std::make_unique<PosixLockedAhead>(*this, files);
+}
 
 IoStatus PosixFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
     return Delete(file, &expected);
@@ -295,7 +311,10 @@ void PosixFileSystem::BeginFolderSession() {
 }
 
 void PosixFileSystem::EndFolderSession() {
-    if (sessions_ > 0 && --sessions_ == 0) folders_.clear();
+    if (sessions_ > 0 && --sessions_ == 0) {
+        deletionsAhead_.reset();
+        folders_.clear();
+    }
 }
 
 // Only the program's own temporaries go: a user's file of a similar name stays.

@@ -17,6 +17,8 @@
 
 namespace vardeck {
 
+class PosixLockedAhead;
+
 // The real file system. Share-denying opens take flock(LOCK_EX | LOCK_NB);
 // every write goes to a hidden temporary file in the target folder that is
 // renamed over the target, so a failure never leaves a target half-written.
@@ -38,6 +40,7 @@ public:
     };
 
     PosixFileSystem();
+    ~PosixFileSystem() override;
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     // Several files in flight at once (see posix_files_ahead.cpp).
@@ -58,6 +61,8 @@ public:
     std::unique_ptr<WriteBatch> StartWriteBatch() override;
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // Opened and locked by a few threads ahead of their deletion.
+    void DeletionsToCome(std::span<const FilePath> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
@@ -84,7 +89,7 @@ private:
     friend class PosixCopyBatch;
     friend class PosixLinkQueue;
     friend class PosixWriteBatch;
-    friend class PosixSourcesAhead;
+    friend class PosixLockedAhead;
 
     // One folder of the command, opened once (O_PATH) and listed at most once.
     struct Folder {
@@ -144,6 +149,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<posix::Descriptor>> changedFolders_;
     int sessions_ = 0;  // sessions begun and not yet ended
     std::mt19937_64 random_;
+    std::unique_ptr<PosixLockedAhead> deletionsAhead_;  // see DeletionsToCome
 };
 
 }  // namespace vardeck

@@ -62,6 +62,8 @@ public:
     std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
+    // A staged deletion opens its file when it is made: none is opened ahead.
+    void DeletionsToCome(std::span<const FilePath>) override {}
     // The inner listing without the files staged as deleted, followed by those
     // a staged write creates.
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;

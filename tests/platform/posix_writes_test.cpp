@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <vector>
 
 #include "platform/posix_file_system.h"
 #include "platform_fixture.h"
@@ -261,6 +262,45 @@ TEST_F(PosixWrites, ChangesThatExpectAFileTouchOnlyThatFile) {
     EXPECT_TRUE(posix.DeleteFileIfSame(File("units.dir"), *now).ok());
     EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), *now).error, ENOENT);
     ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("back"), std::nullopt, &written).ok());
+}
+
+// Files opened and locked ahead of their deletion go or stay as they would
+// one by one: one passed over, one missing, one locked by another process,
+// one named in another letter case while a later one of the list is a
+// second name of it, one replaced by another program once held ahead, and one
+// not in the list at all. Once the list is let go, none is held.
+TEST_F(PosixWrites, DeletionsOpenedAheadGoOrStayAsOneByOne) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* leaf : {"a.dta", "b.dta", "c.dta", "d.dta", "e.dta", "f.dta"}) WriteText(Disk(leaf), leaf);
+        fs::remove(Disk("c2.dta"));
+        fs::create_hard_link(Disk("c.dta"), Disk("c2.dta"));
+        // Afresh: the thread looks for C.DTA by that name, and only the deletion finds c.dta.
+        PosixFileSystem fresh;
+        auto identity = [&](const char* leaf) {
+            std::optional<FileIdentity> found;
+            EXPECT_TRUE(fresh.Identify(File(leaf), &found).ok());
+            return found.value_or(FileIdentity{});
+        };
+        const FileIdentity a = identity("a.dta"), c = identity("c.dta"), d = identity("d.dta"), e = identity("e.dta"),
+                           f = identity("f.dta");
+        HeldLock held(Disk("d.dta"));
+        fresh.DeletionsToCome(std::vector<FilePath>{File("a.dta"), File("b.dta"), File("C.DTA"), File("gone.dta"),
+                                                    File("c2.dta"), File("d.dta"), File("e.dta")});
+        // e.dta gives way to another file of the same bytes.
+        WriteText(Disk("other"), "e.dta");
+        fs::rename(Disk("other"), Disk("e.dta"));
+
+        EXPECT_TRUE(fresh.DeleteFileIfSame(File("a.dta"), a).ok());
+        EXPECT_TRUE(fresh.DeleteFileIfSame(File("C.DTA"), c).ok());
+        EXPECT_EQ(fresh.DeleteFileIfSame(File("gone.dta"), a).error, ENOENT);
+        EXPECT_EQ(fresh.DeleteFileIfSame(File("d.dta"), d).error, EWOULDBLOCK);
+        EXPECT_EQ(fresh.DeleteFileIfSame(File("e.dta"), e).error, ESTALE);
+        EXPECT_TRUE(fresh.DeleteFileIfSame(File("f.dta"), f).ok());
+        EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"b.dta", "c2.dta", "d.dta", "e.dta", "restore"}));
+        fresh.DeletionsToCome({});
+        for (const char* leaf : {"b.dta", "c2.dta"}) EXPECT_TRUE(CanLock(Disk(leaf))) << leaf;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/posix_sources_ahead.h"
+#include "platform/posix_locked_ahead.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@ namespace vardeck {
 namespace {
 
 constexpr std::size_t kWindow = 128;
-// A copy passed over (made already in the run) leaves its source unused:
-// the next copy's source is looked for this far.
+// A file passed over (copied already in the run, say) is left unused: the
+// next file asked for is looked for this far.
 constexpr std::size_t kLookAhead = 64;
 
 bool SamePath(const FilePath& a, const FilePath& b) {
@@ -20,16 +20,16 @@ bool SamePath(const FilePath& a, const FilePath& b) {
 
 }  // namespace
 
-PosixSourcesAhead::PosixSourcesAhead(PosixFileSystem& fs, std::span<const FilePath> sources) {
+PosixLockedAhead::PosixLockedAhead(PosixFileSystem& fs, std::span<const FilePath> files) {
     // Here, on the caller's thread, which alone touches the folders opened.
-    items_.reserve(sources.size());
-    for (const FilePath& source : sources) items_.push_back({source, fs.LookupForThread(source), {}, false});
+    items_.reserve(files.size());
+    for (const FilePath& file : files) items_.push_back({file, fs.LookupForThread(file), {}, false});
     work_ = std::make_unique<WorkAhead>(items_.size(), kThreadsAhead, kWindow,
                                         [this](std::size_t k) { Open(items_[k]); });
 }
 
-// As the batch opens a source: read-only, never through a link, a regular file, locked.
-void PosixSourcesAhead::Open(Item& item) {
+// As a copy or a deletion opens a file: read-only, never through a link, a regular file, locked.
+void PosixLockedAhead::Open(Item& item) {
     if (!item.at.folder) return;
     posix::Descriptor fd(
         openat(item.at.folder->get(), item.at.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
@@ -39,9 +39,9 @@ void PosixSourcesAhead::Open(Item& item) {
     item.opened = {std::move(fd), item.at.name, st};
 }
 
-PosixSourcesAhead::Source PosixSourcesAhead::Take(const FilePath& source) {
+PosixLockedAhead::Source PosixLockedAhead::Take(const FilePath& file) {
     std::size_t found = next_;
-    while (found < items_.size() && found < next_ + kLookAhead && !SamePath(items_[found].path, source)) ++found;
+    while (found < items_.size() && found < next_ + kLookAhead && !SamePath(items_[found].path, file)) ++found;
     if (found == items_.size() || found == next_ + kLookAhead) return {};
     for (; next_ < found; ++next_) {
         work_->Take(next_);
@@ -54,9 +54,9 @@ PosixSourcesAhead::Source PosixSourcesAhead::Take(const FilePath& source) {
     return opened;
 }
 
-int PosixSourcesAhead::LockLettingGo(int fd) {
+int PosixLockedAhead::LockLettingGo(int fd) {
     if (const int error = posix::TryLock(fd); error != EWOULDBLOCK) return error;
-    // No thread opens or locks a source until the lock is taken or refused.
+    // No thread opens or locks a file until the lock is taken or refused.
     const WorkAhead::Pause pause(*work_);
     for (std::size_t k = next_; k < items_.size(); ++k) {
         Item& item = items_[k];

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file_path.h"
+#include "platform/posix_file_system.h"
+#include "platform/posix_io.h"
+#include "platform/work_ahead.h"
+
+namespace vardeck {
+
+// The files a batch's next copies read, or the next deletions delete, opened
+// and locked by a few threads ahead of their turn, as the copy or the
+// deletion opens a file itself: at its turn it only links, reads or deletes
+// what is open already. Only a thread's clean success is used; any file a
+// thread could not open as a regular file and lock under the name first
+// guessed is opened at its turn as before, so every failure is met as before.
+class PosixLockedAhead {
+public:
+    struct Source {
+        posix::Descriptor fd = posix::Descriptor(-1);  // none: opened at its turn
+        std::string name;      // the name it was opened by
+        struct stat st {};     // taken once it was open
+    };
+
+    PosixLockedAhead(PosixFileSystem& fs, std::span<const FilePath> files);
+    PosixLockedAhead(const PosixLockedAhead&) = delete;
+    PosixLockedAhead& operator=(const PosixLockedAhead&) = delete;
+
+    // The file opened and locked, where it is among the next few of the
+    // list; those before it are closed unused. Nothing otherwise.
+    Source Take(const FilePath& file);
+
+    // Locks fd, a file opened at its turn, letting go first of every file
+    // held ahead of its turn where the lock is not granted: it may be one of
+    // them under a second name. Each is locked again at its turn. 0 or the errno.
+    int LockLettingGo(int fd);
+
+private:
+    struct Item {
+        FilePath path;
+        PosixFileSystem::ThreadLookup at;
+        Source opened;
+        bool letGo = false;
+    };
+    static void Open(Item& item);
+
+    std::vector<Item> items_;
+    std::size_t next_ = 0;
+    std::unique_ptr<WorkAhead> work_;  // last: its threads stop before the items go
+};
+
+}  // namespace vardeck
