@@ -35,7 +35,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     int folderError = 0;
     PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
-    PosixLockedAhead::Source opened = ahead_ ? ahead_->Take(source) : PosixLockedAhead::Source{};
+    PosixLockedAhead::Opened opened = ahead_ ? ahead_->Take(source) : PosixLockedAhead::Opened{};
     if (opened.fd.get() < 0) {
         int fd = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &opened.name);
         if (fd == -ENOENT) return {CopyOutcome::SourceMissing, ENOENT};

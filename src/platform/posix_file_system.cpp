@@ -210,7 +210,7 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
     const int dir = folder->fdNumber();
     std::string name;
-    PosixLockedAhead::Source ahead = deletionsAhead_ ? deletionsAhead_->Take(file) : PosixLockedAhead::Source{};
+    PosixLockedAhead::Opened ahead = deletionsAhead_ ? deletionsAhead_->Take(file) : PosixLockedAhead::Opened{};
     int fd = ahead.fd.Release();
     if (fd >= 0)
         name = std::move(ahead.name);

@@ -39,7 +39,7 @@ void PosixLockedAhead::Open(Item& item) {
     item.opened = {std::move(fd), item.at.name, st};
 }
 
-PosixLockedAhead::Source PosixLockedAhead::Take(const FilePath& file) {
+PosixLockedAhead::Opened PosixLockedAhead::Take(const FilePath& file) {
     std::size_t found = next_;
     while (found < items_.size() && found < next_ + kLookAhead && !SamePath(items_[found].path, file)) ++found;
     if (found == items_.size() || found == next_ + kLookAhead) return {};
@@ -49,7 +49,7 @@ PosixLockedAhead::Source PosixLockedAhead::Take(const FilePath& file) {
     }
     work_->Take(next_);
     Item& item = items_[next_++];
-    Source opened = std::move(item.opened);
+    Opened opened = std::move(item.opened);
     if (opened.fd.get() >= 0 && item.letGo && posix::TryLock(opened.fd.get()) != 0) return {};
     return opened;
 }

@@ -23,7 +23,7 @@ namespace vardeck {
 // guessed is opened at its turn as before, so every failure is met as before.
 class PosixLockedAhead {
 public:
-    struct Source {
+    struct Opened {
         posix::Descriptor fd = posix::Descriptor(-1);  // none: opened at its turn
         std::string name;      // the name it was opened by
         struct stat st {};     // taken once it was open
@@ -35,7 +35,7 @@ public:
 
     // The file opened and locked, where it is among the next few of the
     // list; those before it are closed unused. Nothing otherwise.
-    Source Take(const FilePath& file);
+    Opened Take(const FilePath& file);
 
     // Locks fd, a file opened at its turn, letting go first of every file
     // held ahead of its turn where the lock is not granted: it may be one of
@@ -46,7 +46,7 @@ private:
     struct Item {
         FilePath path;
         PosixFileSystem::ThreadLookup at;
-        Source opened;
+        Opened opened;
         bool letGo = false;
     };
     static void Open(Item& item);
