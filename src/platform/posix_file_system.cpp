@@ -212,14 +212,16 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     std::string name;
     PosixLockedAhead::Opened ahead = deletionsAhead_ ? deletionsAhead_->Take(file) : PosixLockedAhead::Opened{};
     int fd = ahead.fd.Release();
-    if (fd >= 0)
+    // Locked by the thread that opened it ahead.
+    const bool locked = fd >= 0;
+    if (locked)
         name = std::move(ahead.name);
     else
         fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
     // Without read permission the lock cannot be tested; the file is still deleted.
     if (fd < 0 && fd != -EACCES) return {-fd};
     const Descriptor guard(fd >= 0 ? fd : -1);
-    int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity);
+    int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity, locked);
     // The lock refused may be one held ahead on a second name of the file.
     if (checkError == EWOULDBLOCK && deletionsAhead_ && deletionsAhead_->LockLettingGo(guard.get()) == 0)
         checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity);

@@ -118,7 +118,8 @@ std::optional<FileIdentity> FoundThere(bool exists, const struct stat& st, const
     return IdentityOf(st);
 }
 
-int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdentity* expected, Compare compare) {
+int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdentity* expected, Compare compare,
+                  bool locked) {
     auto differs = [&](const FileIdentity& now) {
         if (!expected) return false;
         if (compare == Compare::SameInode) return now.device != expected->device || now.inode != expected->inode;
@@ -127,7 +128,7 @@ int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdent
     // Locked before it is compared, so that one look serves: a writer that
     // ignores locks may have been at it until then. A file that changed stops
     // the run whether or not another process holds it, as it always has.
-    const int lockError = fd >= 0 ? TryLock(fd) : 0;
+    const int lockError = fd >= 0 && !locked ? TryLock(fd) : 0;
     struct stat st {};
     if (fd >= 0 ? fstat(fd, &st) != 0 : fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return ENOENT;

@@ -70,7 +70,9 @@ enum class Compare { WholeIdentity, SameInode };
 // The checks before the file at the name is deleted: 0 when it is a regular
 // file, the one expected (if any), held by no other process and still at the
 // name; else ENOENT, ESTALE, EWOULDBLOCK or the errno met. `fd` is the file
-// opened for reading, or -1 where reading it was refused.
-int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdentity* expected, Compare compare);
+// opened for reading, or -1 where reading it was refused; `locked` where
+// this process holds its lock already.
+int CheckDeletion(int folderFd, const std::string& name, int fd, const FileIdentity* expected, Compare compare,
+                  bool locked = false);
 
 }  // namespace vardeck::posix
