@@ -224,7 +224,7 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity, locked);
     // The lock refused may be one held ahead on a second name of the file.
     if (checkError == EWOULDBLOCK && deletionsAhead_ && deletionsAhead_->LockLettingGo(guard.get()) == 0)
-        checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity);
+        checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity, true);
     if (checkError) return {checkError};
     if (unlinkat(dir, name.c_str(), 0) != 0) return {errno};
     NoteRemoved(folder->key, name);

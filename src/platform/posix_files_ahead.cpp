@@ -82,11 +82,11 @@ struct Pending {
 // mode takes one; the file is held from then until it is used.
 void OpenAndReadHead(Pending& file, OpenMode mode, std::size_t headBytes) {
     if (!file.at.folder) return;
-    const int flags = (mode == OpenMode::ReadWriteShared ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    Descriptor fd(openat(file.at.folder->get(), file.at.name.c_str(), flags));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (mode == OpenMode::ReadExclusive && posix::TryLock(fd.get()) != 0) return;
+    Descriptor fd = posix::OpenCleanly(file.at.folder->get(), file.at.name,
+                                       mode == OpenMode::ReadWriteShared ? O_RDWR : O_RDONLY,
+                                       mode == OpenMode::ReadExclusive, &st);
+    if (fd.get() < 0) return;
     file.identity = posix::IdentityOf(st);
     // A longer file is read at its turn: a head read now and a rest read then
     // could be of two contents.

@@ -104,6 +104,13 @@ int GuardTarget(int folderFd, const std::string& name, const struct stat& st, bo
 
 namespace vardeck::posix {
 
+Descriptor OpenCleanly(int folderFd, const std::string& name, int flags, bool lock, struct stat* st) {
+    Descriptor fd(openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0 || fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode)) return Descriptor();
+    if (lock && TryLock(fd.get()) != 0) return Descriptor();
+    return fd;
+}
+
 bool StillAt(int folderFd, const std::string& name, const FileIdentity& identity) {
     struct stat st {};
     if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;

@@ -37,6 +37,12 @@ std::string Join(const std::string& folder, const std::string& name);
 // flock(LOCK_EX | LOCK_NB): 0, or EWOULDBLOCK while another process holds the file.
 int TryLock(int fd);
 
+// What a thread opening a file ahead of its use takes: the name opened
+// (never through a link, without blocking) as a regular file, its status
+// in *st, locked where `lock` asks. Anything else gives no descriptor, and
+// the file is opened again at its turn, which meets the failure itself.
+Descriptor OpenCleanly(int folderFd, const std::string& name, int flags, bool lock, struct stat* st);
+
 // Gives the new file the owner and permission bits of the file it stands in
 // for, so the traffic system's own account can still write it after a run as
 // root. The owner is kept where the process may set it; the mode always.

@@ -31,12 +31,9 @@ PosixLockedAhead::PosixLockedAhead(PosixFileSystem& fs, std::span<const FilePath
 // As a copy or a deletion opens a file: read-only, never through a link, a regular file, locked.
 void PosixLockedAhead::Open(Item& item) {
     if (!item.at.folder) return;
-    posix::Descriptor fd(
-        openat(item.at.folder->get(), item.at.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (posix::TryLock(fd.get()) != 0) return;
-    item.opened = {std::move(fd), item.at.name, st};
+    posix::Descriptor fd = posix::OpenCleanly(item.at.folder->get(), item.at.name, O_RDONLY, true, &st);
+    if (fd.get() >= 0) item.opened = {std::move(fd), item.at.name, st};
 }
 
 PosixLockedAhead::Opened PosixLockedAhead::Take(const FilePath& file) {
