@@ -11,11 +11,11 @@ void SecureBackup(const Workspace& ws);
 // The same for copies made in a batch: names them first.
 void SecureBackup(const Workspace& ws, CopyBatch& batch);
 
-// The backups of the files a run deletes are mostly second names of them,
-// which take no room until Restore copies them back. On a disk without that
-// room a run stopped later could not be undone until room is made, so the run
-// stops before its first deletion, as backups made of copies would have
-// stopped it at the backup.
+// The backups of the files a run deletes or rewrites are mostly second names
+// of them, which take no room until Restore copies them back. On a disk
+// without that room a run stopped later could not be undone until room is
+// made, so the run stops before its first deletion, as backups made of copies
+// would have stopped it at the backup.
 void EnsureRoomToRestore(const Workspace& ws);
 
 }  // namespace vardeck

@@ -30,16 +30,16 @@ FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
 // copied stops the run, since it would otherwise be changed without a way back.
 bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath& copy,
                     Original original = Original::Rewritten) {
-    const CopyResult result = !backup.batch                  ? backup.db.fs().CopyFile(source, copy)
-                              : original == Original::Deleted ? backup.batch->CopyBeforeDeleting(source, copy)
-                                                              : backup.batch->Copy(source, copy);
+    const CopyResult result =
+        backup.batch ? backup.batch->CopyBeforeReplacing(source, copy) : backup.db.fs().CopyFile(source, copy);
     switch (result.outcome) {
         case CopyOutcome::Copied: {
-            const FilePath original = In(source.folder, result.actualName);
+            const FilePath actual = In(source.folder, result.actualName);
             const FilePath made = In(copy.folder, result.actualName);
             if (backup.copies) {
-                backup.copies->Copied(original, result.identity);
-                if (result.secondName) backup.copies->CopiedAsSecondName(original, copy.folder);
+                backup.copies->Copied(actual, result.identity);
+                if (result.secondName)
+                    backup.copies->CopiedAsSecondName(actual, copy.folder, original == Original::Rewritten);
             }
             if (backup.history)
                 backup.batch ? backup.history->KeepLater(made, result.identity, result.namedAtFinish)

@@ -17,7 +17,8 @@ class RunHistory;
 struct Backup {
     const DatabaseFolder& db;
     std::string BackupDir = "restore";
-    // When set, the copies go into this batch and take their names when it is finished.
+    // When set, the copies go into this batch and take their names when it is
+    // finished; the caller deletes or replaces each file only after that.
     CopyBatch* batch = nullptr;
     // When set, the run's record, which keeps each copy as the run made it.
     RunHistory* history = nullptr;
@@ -45,8 +46,10 @@ private:
     std::unordered_set<FileKeys::Key, FileKeys::Hash> copied_;
 };
 
-// What the run does with a file after backing it up. The copy of a file it
-// deletes may be a second name of that file, which writes no data.
+// What the run does with a file after backing it up. It never writes into
+// one, so the copy made in a batch may be a second name of the file, which
+// writes no data; a file it rewrites is written anew from what the run read
+// of it, so a change to it before the backup is secured stops the run at it.
 enum class Original { Rewritten, Deleted };
 
 // Creates the backup folder and its "units" sub-folder; a folder that cannot be

@@ -9,6 +9,15 @@
 #include "platform/text_case.h"
 
 namespace vardeck {
+namespace {
+
+// A hard link to a file changes its status time and nothing else.
+bool SameButForStatusTime(FileIdentity a, const FileIdentity& b) {
+    a.changedNs = b.changedNs;
+    return a == b;
+}
+
+}  // namespace
 
 void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) { files_[keys_.KeyOf(file)] = identity; }
 
@@ -18,10 +27,10 @@ void CopiedFiles::Gone(const FilePath& file) {
     if (const std::optional<Key> key = keys_.FoundKeyOf(file)) files_.erase(*key);
 }
 
-void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FolderPath& copyFolder) {
+void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FolderPath& copyFolder, bool rewritten) {
     const auto recorded = files_.find(keys_.KeyOf(file));
     secondNameSizes_.push_back(recorded != files_.end() ? recorded->second.size : 0);
-    secondNames_.push_back({keys_.FolderIndexOf(file.folder), keys_.FolderIndexOf(copyFolder), file.leaf});
+    secondNames_.push_back({keys_.FolderIndexOf(file.folder), keys_.FolderIndexOf(copyFolder), file.leaf, rewritten});
 }
 
 std::uint64_t CopiedFiles::RoomToCopyBackSecondNames(std::uint64_t blockSize) const {
@@ -40,7 +49,9 @@ void CopiedFiles::ReidentifySecondNames(FileSystem& fs) {
         // the original then no longer matches it and is not deleted.
         const SecondName& second = secondNames_[i];
         const auto recorded = files_.find(Key{second.fileFolder, FoldCase(second.leaf)});
-        if (recorded != files_.end() && now.status.ok() && now.identity) recorded->second = *now.identity;
+        if (recorded == files_.end() || !now.status.ok() || !now.identity) return;
+        if (second.rewritten && !SameButForStatusTime(*now.identity, recorded->second)) return;
+        recorded->second = *now.identity;
     });
     secondNames_.clear();
 }

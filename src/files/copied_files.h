@@ -30,8 +30,10 @@ public:
     // The backup's copy, in `copyFolder` under the file's own name, is a
     // second name of the file (a hard link): what the run may delete is the
     // file that name leads to, as it is once the run's record has linked the
-    // copy too. ReidentifySecondNames takes it then.
-    void CopiedAsSecondName(const FilePath& file, const FolderPath& copyFolder);
+    // copy too. ReidentifySecondNames takes it then. A file the run rewrites
+    // from what it read of it is taken then only if its content did not
+    // change since its copy: the links change no more than its status time.
+    void CopiedAsSecondName(const FilePath& file, const FolderPath& copyFolder, bool rewritten);
     void ReidentifySecondNames(FileSystem& fs);
     // The room Restore needs to copy back every file whose copy is a second
     // name, in blocks of the given size: those files keep their blocks when
@@ -50,6 +52,7 @@ private:
         std::uint32_t fileFolder = 0;
         std::uint32_t copyFolder = 0;
         std::string leaf;
+        bool rewritten = false;
     };
 
     FileKeys keys_;

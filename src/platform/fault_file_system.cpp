@@ -264,9 +264,9 @@ public:
         return Made(target, owner_.EnterCopy(source, target, [&] { return inner_->Copy(source, target); }));
     }
 
-    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
+    CopyResult CopyBeforeReplacing(const FilePath& source, const FilePath& target) override {
         return Made(target,
-                    owner_.EnterCopy(source, target, [&] { return inner_->CopyBeforeDeleting(source, target); }));
+                    owner_.EnterCopy(source, target, [&] { return inner_->CopyBeforeReplacing(source, target); }));
     }
 
     IoStatus Finish() override {

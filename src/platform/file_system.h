@@ -101,7 +101,7 @@ struct CopyResult {
     // may differ in letter case from the name asked for).
     FileIdentity identity;
     std::string actualName;
-    // The copy is a second name of the source (CopyBatch::CopyBeforeDeleting):
+    // The copy is a second name of the source (CopyBatch::CopyBeforeReplacing):
     // its naming, and any later link or rename of either name, changes the
     // status time of both; identify it again after those.
     bool secondName = false;
@@ -122,12 +122,13 @@ public:
     // Fails as CopyFile would, leaving the copies before it in the batch.
     virtual CopyResult Copy(const FilePath& source, const FilePath& target) = 0;
 
-    // The same for a file the caller deletes once the batch is finished: the
-    // copy may then be a second name of the very file, which writes no data
-    // and, where no file bears its name, takes that name at once. Until the
-    // original is deleted, a change made to it in place shows in the copy
-    // too; the caller's identity check before deleting meets it.
-    virtual CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) {
+    // The same for a file the caller deletes, or replaces by renaming a new
+    // file over its name, once the batch is finished: the copy may then be a
+    // second name of the very file, which writes no data and, where no file
+    // bears its name, takes that name at once. Until the original is deleted
+    // or replaced, a change made to it in place shows in the copy too; the
+    // caller's identity check before deleting or replacing meets it.
+    virtual CopyResult CopyBeforeReplacing(const FilePath& source, const FilePath& target) {
         return Copy(source, target);
     }
 

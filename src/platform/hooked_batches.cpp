@@ -28,9 +28,9 @@ public:
         return inner_->Copy(source, target);
     }
 
-    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
+    CopyResult CopyBeforeReplacing(const FilePath& source, const FilePath& target) override {
         hook_.FileAccess();
-        return inner_->CopyBeforeDeleting(source, target);
+        return inner_->CopyBeforeReplacing(source, target);
     }
 
     IoStatus Finish() override {

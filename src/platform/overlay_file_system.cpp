@@ -290,8 +290,8 @@ public:
     ForeseeingCopyBatch(OverlayFileSystem& fs, std::unique_ptr<CopyBatch> copies)
         : fs_(fs), copies_(std::move(copies)) {}
     CopyResult Copy(const FilePath& source, const FilePath& target) override { return copies_->Copy(source, target); }
-    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override {
-        return copies_->CopyBeforeDeleting(source, target);
+    CopyResult CopyBeforeReplacing(const FilePath& source, const FilePath& target) override {
+        return copies_->CopyBeforeReplacing(source, target);
     }
     IoStatus Finish() override { return copies_->Finish(); }
     void SourcesToCome(std::span<const FilePath> sources) override { fs_.ForeseeCopies(sources); }

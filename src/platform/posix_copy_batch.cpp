@@ -27,7 +27,7 @@ CopyResult PosixCopyBatch::Copy(const FilePath& source, const FilePath& target) 
     return Make(source, target, Content::Copied);
 }
 
-CopyResult PosixCopyBatch::CopyBeforeDeleting(const FilePath& source, const FilePath& target) {
+CopyResult PosixCopyBatch::CopyBeforeReplacing(const FilePath& source, const FilePath& target) {
     return Make(source, target, Content::LinkedWherePossible);
 }
 

@@ -35,7 +35,7 @@ public:
     CopyResult Copy(const FilePath& source, const FilePath& target) override;
     // A hard link where the file system allows one: no data is written, and
     // none is flushed (the file is as durable as it was before the batch).
-    CopyResult CopyBeforeDeleting(const FilePath& source, const FilePath& target) override;
+    CopyResult CopyBeforeReplacing(const FilePath& source, const FilePath& target) override;
     IoStatus Finish() override;
     std::vector<FilePath> TakeLeftOut() override;
     // Opened and locked by a few threads ahead of their copies.

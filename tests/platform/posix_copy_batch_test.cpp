@@ -164,10 +164,10 @@ TEST_F(PosixCopyBatchTest, ACopyBackOntoTheSameFileWritesNothing) {
 
 // A copy of a file about to be deleted is a second name of it: the same file,
 // named at Finish like any copy, replacing an older copy.
-TEST_F(PosixCopyBatchTest, ACopyBeforeDeletingIsASecondNameOfTheFile) {
+TEST_F(PosixCopyBatchTest, ACopyBeforeReplacingIsASecondNameOfTheFile) {
     const auto batch = posix.StartCopyBatch();
-    const CopyResult a = batch->CopyBeforeDeleting(File("a.dta"), Copy("a.dta"));
-    const CopyResult b = batch->CopyBeforeDeleting(File("b.dta"), Copy("b.dta"));
+    const CopyResult a = batch->CopyBeforeReplacing(File("a.dta"), Copy("a.dta"));
+    const CopyResult b = batch->CopyBeforeReplacing(File("b.dta"), Copy("b.dta"));
     ASSERT_EQ(a.outcome, CopyOutcome::Copied);
     ASSERT_EQ(b.outcome, CopyOutcome::Copied);
     EXPECT_TRUE(a.secondName);
@@ -192,7 +192,7 @@ TEST_F(PosixCopyBatchTest, ACopyOntoASecondNameOfItsSource) {
         fs::remove(Disk("restore/b.dta"));
         fs::create_hard_link(Disk("b.dta"), Disk("restore/b.dta"));
         const auto batch = posix.StartCopyBatch();
-        const CopyResult b = beforeDeleting ? batch->CopyBeforeDeleting(File("b.dta"), Copy("b.dta"))
+        const CopyResult b = beforeDeleting ? batch->CopyBeforeReplacing(File("b.dta"), Copy("b.dta"))
                                             : batch->Copy(File("b.dta"), Copy("b.dta"));
         ASSERT_EQ(b.outcome, CopyOutcome::Copied);
         ASSERT_TRUE(batch->Finish().ok());
@@ -206,7 +206,7 @@ TEST_F(PosixCopyBatchTest, ACopyOntoASecondNameOfItsSource) {
 TEST_F(PosixCopyBatchTest, ALockedFileIsNotCopiedBeforeDeleting) {
     HeldLock held(Disk("a.dta"));
     const auto batch = posix.StartCopyBatch();
-    const CopyResult a = batch->CopyBeforeDeleting(File("a.dta"), Copy("a.dta"));
+    const CopyResult a = batch->CopyBeforeReplacing(File("a.dta"), Copy("a.dta"));
     EXPECT_EQ(a.outcome, CopyOutcome::Failed);
     EXPECT_EQ(a.status.error, EWOULDBLOCK);
     ASSERT_TRUE(batch->Finish().ok());
@@ -240,12 +240,12 @@ TEST_F(PosixCopyBatchTest, SourcesOpenedAheadCopyAsTheyWouldOneByOne) {
         batch->SourcesToCome(sources);
         // b.dta is passed over, as a run passes over a file it copied already.
         for (const char* leaf : {"a.dta", "C.DTA", "c2.dta"}) {
-            const CopyResult copy = batch->CopyBeforeDeleting(File(leaf), Copy(leaf));
+            const CopyResult copy = batch->CopyBeforeReplacing(File(leaf), Copy(leaf));
             ASSERT_EQ(copy.outcome, CopyOutcome::Copied) << leaf;
             EXPECT_TRUE(copy.secondName) << leaf;
         }
-        EXPECT_EQ(batch->CopyBeforeDeleting(File("gone.dta"), Copy("gone.dta")).outcome, CopyOutcome::SourceMissing);
-        const CopyResult locked = batch->CopyBeforeDeleting(File("d.dta"), Copy("d.dta"));
+        EXPECT_EQ(batch->CopyBeforeReplacing(File("gone.dta"), Copy("gone.dta")).outcome, CopyOutcome::SourceMissing);
+        const CopyResult locked = batch->CopyBeforeReplacing(File("d.dta"), Copy("d.dta"));
         EXPECT_EQ(locked.outcome, CopyOutcome::Failed);
         EXPECT_EQ(locked.status.error, EWOULDBLOCK);
         EXPECT_EQ(batch->Copy(File("b.dta"), Copy("b.dta")).outcome, CopyOutcome::Copied);

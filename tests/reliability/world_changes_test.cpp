@@ -170,7 +170,7 @@ TEST(WorldChanges, ARunStopsBeforeDeletingWhatTheDiskHasNoRoomToRestore) {
     private:
         std::uint64_t room_;
     };
-    const std::string stopped = "Not enough free space on the disk to restore the files this run deletes (";
+    const std::string stopped = "Not enough free space on the disk to restore the files this run deletes or rewrites (";
     for (const std::uint64_t room : {std::uint64_t{0}, std::uint64_t{4096}, std::uint64_t{1} << 40}) {
         SCOPED_TRACE(room);
         Scene scene;
@@ -192,35 +192,43 @@ TEST(WorldChanges, ARunStopsBeforeDeletingWhatTheDiskHasNoRoomToRestore) {
     }
 }
 
-// Written in place by another process before the backup is secured, the file
-// is deleted as it then is, and Restore brings that back; written after, it
-// stops the run there and keeps the write, which Restore does not undo.
+// Written in place by another process before the backup is secured, a file
+// the run deletes is deleted as it then is, and Restore brings that back; a
+// file the run rewrites from what it read (the units' directory) stops the
+// run there, as either does when written after. A write that stops the run
+// stays, and Restore does not undo it.
 TEST(WorldChanges, AFileWrittenInPlaceIsBackedUpAsDeletedOrStopsTheRun) {
     const std::string deleted = " changed during the run. Nothing after it was deleted; Restore brings back what was.";
+    const std::string changed = " changed during the run. Nothing after it was changed; Restore brings back what was.";
     const struct {
         std::string what;
+        std::string file;
         CallKind writtenBefore;
         std::string beforePath;
         std::string failure;
     } cases[] = {
-        {"before the backup is secured", CallKind::FinishCopies, "", ""},
-        {"after the backup is secured", CallKind::DeleteFile, "units/int00012.unt", "det00012.dta" + deleted},
+        {"deleted, before the backup is secured", "det00012.dta", CallKind::FinishCopies, "", ""},
+        {"deleted, after the backup is secured", "det00012.dta", CallKind::DeleteFile, "units/int00012.unt",
+         "det00012.dta" + deleted},
+        {"rewritten, before the backup is secured", "units.dir", CallKind::FinishCopies, "", "units.dir" + changed},
+        {"rewritten, after the backup is secured", "units.dir", CallKind::DeleteFile, "units/int00012.unt",
+         "units.dir" + changed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
         DatabaseBuilder build(scene.data());
         BuildSweepDatabase(build);
-        const fs::path detector = scene.data() / "det00012.dta";
-        Bytes written = ReadBytes(detector);
-        written.front() ^= 0x5a;
+        const fs::path file = scene.data() / c.file;
+        Bytes written = ReadBytes(file);
+        written.back() ^= 0x5a;
         const FolderState before = scene.Folders();
 
         PosixFileSystem posix;
         FaultFileSystem fs(posix);
         fs.Before(c.writtenBefore, c.beforePath, [&] {
             InAnotherProcess([&] {
-                const int fd = open(detector.c_str(), O_WRONLY);
+                const int fd = open(file.c_str(), O_WRONLY);
                 if (fd < 0 || pwrite(fd, written.data(), written.size(), 0) != static_cast<ssize_t>(written.size()))
                     _exit(1);
                 close(fd);
@@ -228,12 +236,16 @@ TEST(WorldChanges, AFileWrittenInPlaceIsBackedUpAsDeletedOrStopsTheRun) {
         });
         const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
         EXPECT_EQ(outcome.failure, c.failure);
-        EXPECT_EQ(fs::exists(detector), !c.failure.empty());
+        if (c.failure.empty()) {
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_EQ(ReadBytes(file), written);
+        }
 
         ASSERT_EQ(RestoreAll(scene.data()).failure, "");
-        EXPECT_EQ(ReadBytes(detector), written);
+        EXPECT_EQ(ReadBytes(file), written);
         std::vector<std::string> left = Differences(WithoutBackup(scene.Folders()), WithoutBackup(before));
-        EXPECT_EQ(left, std::vector<std::string>{"data/det00012.dta"});
+        EXPECT_EQ(left, std::vector<std::string>{"data/" + c.file});
     }
 }
 
