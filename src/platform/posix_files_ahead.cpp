@@ -94,7 +94,8 @@ void OpenAndReadHead(Pending& file, OpenMode mode, std::size_t headBytes) {
         file.head.resize(headBytes);
         std::size_t got = 0;
         // Not as long as it was a moment ago: left to Open at its turn.
-        if (posix::ReadFully(fd.get(), file.head.data(), file.head.size(), &got) != 0 || got != file.identity.size)
+        if (posix::ReadFully(fd.get(), file.head.data(), file.head.size(), &got, file.identity.size) != 0 ||
+            got != file.identity.size)
             return;
         file.head.resize(got);
         file.whole = true;

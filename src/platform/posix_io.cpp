@@ -52,16 +52,20 @@ int TakeOwnerAndMode(int fd, const struct stat& like) {
     return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got) {
+int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got, std::optional<std::uint64_t> endSeen) {
     *got = 0;
     while (*got < count) {
-        const ssize_t n = read(fd, static_cast<char*>(buffer) + *got, count - *got);
+        const std::size_t asked = count - *got;
+        const ssize_t n = read(fd, static_cast<char*>(buffer) + *got, asked);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (n == 0) break;
         *got += static_cast<std::size_t>(n);
+        // A regular file's read comes short at its end; one that grew since
+        // its status call fills the read or reads on past it.
+        if (static_cast<std::size_t>(n) < asked && endSeen && *got == *endSeen) break;
     }
     return 0;
 }

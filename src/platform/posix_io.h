@@ -50,8 +50,11 @@ int TakeOwnerAndMode(int fd, const struct stat& like);
 
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 // Reads up to count bytes at the descriptor's position; *got is fewer only at
-// the end of the file. 0 or the errno.
-int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got);
+// the end of the file. 0 or the errno. Given `endSeen`, where a status call of
+// the regular file just put its end (counted from that position), a read that
+// comes short exactly there is taken as the end without a read more to say so.
+int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got,
+              std::optional<std::uint64_t> endSeen = std::nullopt);
 int CopyContent(int from, int to);
 
 // A regular file that exists at the target (the name in the folder) must not

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/posix_file_system.h"
+#include "platform/posix_io.h"
 #include "platform_fixture.h"
 
 namespace vardeck {
@@ -107,6 +108,23 @@ TEST_F(PosixLists, FilesOpenedAheadAreWhatOpenGivesInTurn) {
         }
         EXPECT_EQ(inTurn[5].error, mode == OpenMode::ReadExclusive ? EWOULDBLOCK : 0);
         EXPECT_EQ(inTurn[1].content, "bravo, in upper case") << "the other letter case is found";
+    }
+}
+
+// A read ahead stops at the end a status call saw, without asking once more;
+// a file that grew or shrank since is still read to its real end.
+TEST_F(PosixLists, AFileIsReadToItsEndWhereverItsStatusCallPutIt) {
+    const std::string content = "seventeen bytes..";
+    WriteText(Disk("read.dta"), content);
+    for (const std::uint64_t endSeen : {std::uint64_t{17}, std::uint64_t{5}, std::uint64_t{40}, std::uint64_t{0}}) {
+        SCOPED_TRACE(endSeen);
+        const int fd = ::open(Disk("read.dta").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::string buffer(64, '\0');
+        std::size_t got = 0;
+        EXPECT_EQ(posix::ReadFully(fd, buffer.data(), buffer.size(), &got, endSeen), 0);
+        close(fd);
+        EXPECT_EQ(buffer.substr(0, got), content);
     }
 }
 
