@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 
 #include "platform/text_case.h"
 
@@ -105,22 +106,31 @@ bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
 void FolderListing::SortIndex() {
     // Sorted by a number made once per name: tens of thousands of names
     // compared through their text would each be folded again many times.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    using Keyed = std::pair<std::uint64_t, std::uint32_t>;
+    auto before = [this](const Keyed& a, const Keyed& b) {
+        return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(unsorted_.size());
     for (std::uint32_t i : unsorted_) keyed.emplace_back(FoldedPrefixKey(NameOf(i)), i);
-    std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
-    });
-    for (std::size_t k = 0; k < keyed.size(); ++k) unsorted_[k] = keyed[k].second;
-    std::vector<std::uint32_t> merged;
-    merged.reserve(sorted_.size() + unsorted_.size());
-    std::merge(sorted_.begin(), sorted_.end(), unsorted_.begin(), unsorted_.end(), std::back_inserter(merged),
-               [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    std::sort(keyed.begin(), keyed.end(), before);
+    std::vector<Keyed> merged;
+    merged.reserve(sorted_.size() + keyed.size());
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < sorted_.size(); ++j) {
+        const Keyed indexed{sortedKeys_[j], sorted_[j]};
+        for (; k < keyed.size() && before(keyed[k], indexed); ++k) merged.push_back(keyed[k]);
+        merged.push_back(indexed);
+    }
+    merged.insert(merged.end(), keyed.begin() + static_cast<std::ptrdiff_t>(k), keyed.end());
     // Removed entries leave the index here.
-    std::erase_if(merged, [this](std::uint32_t i) { return entries_[i].removed; });
-    sorted_ = std::move(merged);
+    std::erase_if(merged, [this](const Keyed& entry) { return entries_[entry.second].removed; });
+    sorted_.resize(merged.size());
+    sortedKeys_.resize(merged.size());
+    for (std::size_t j = 0; j < merged.size(); ++j) std::tie(sortedKeys_[j], sorted_[j]) = merged[j];
     unsorted_.clear();
     unsortedByFolded_.clear();
+    searchedByPrefix_ = false;
 }
 
 template <typename Visit>
@@ -128,9 +138,15 @@ void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit vis
     auto matches = [&](std::string_view name) {
         return whole ? CompareFolded(name, folded) == 0 : StartsWithFolded(name, folded);
     };
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), folded, [this](std::uint32_t i, std::string_view text) {
-        return CompareFolded(NameOf(i), text) < 0;
-    });
+    // The names whose first eight folded bytes are the text's, then among those by name.
+    const std::uint64_t key = FoldedPrefixKey(folded);
+    const auto firstKey = std::lower_bound(sortedKeys_.begin(), sortedKeys_.end(), key);
+    const auto lastKey = std::upper_bound(firstKey, sortedKeys_.end(), key);
+    auto it = std::lower_bound(sorted_.begin() + (firstKey - sortedKeys_.begin()),
+                               sorted_.begin() + (lastKey - sortedKeys_.begin()), folded,
+                               [this](std::uint32_t i, std::string_view text) {
+                                   return CompareFolded(NameOf(i), text) < 0;
+                               });
     for (; it != sorted_.end() && matches(NameOf(*it)); ++it)
         if (!entries_[*it].removed && !visit(*it)) return;
     if (whole) {
@@ -139,6 +155,7 @@ void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit vis
             if (!entries_[found->second].removed && !visit(found->second)) return;
         return;
     }
+    searchedByPrefix_ = true;
     for (std::uint32_t i : unsorted_)
         if (!entries_[i].removed && matches(NameOf(i)) && !visit(i)) return;
 }
@@ -213,8 +230,12 @@ void FolderListing::Added(const std::string& name, Type type) {
     Append(name, type);
     unsorted_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
     unsortedByFolded_.emplace(FoldCase(name), unsorted_.back());
-    // Merged once the unsorted ones cost as much to search as the index.
-    if (unsorted_.size() >= kFewUnsorted && unsorted_.size() * unsorted_.size() >= sorted_.size()) SortIndex();
+    // Merged once they cost as much to search by prefix as the index does, or,
+    // before any such search, once they are as many as it.
+    const std::size_t unsorted = unsorted_.size();
+    if (unsorted >= kFewUnsorted && unsorted * unsorted >= sorted_.size() &&
+        (searchedByPrefix_ || unsorted >= sorted_.size()))
+        SortIndex();
 }
 
 void FolderListing::Removed(const std::string& exactName) {

@@ -72,13 +72,19 @@ private:
     // A folder holds tens of thousands of names: the index is the entries'
     // places sorted by folded name (four bytes each, no copy of a name).
     // Entries added since it was sorted are found by their folded names in a
-    // table of their own until they are as many as the square root of the
-    // index, then sorted into it: a folder the run fills (the backup's) is
-    // sorted a few hundred times, not once per name.
+    // table of their own, and a search by prefix reads each of them: once
+    // such a search has come, they are sorted into the index when they are
+    // as many as its square root; until then (a folder the run only fills,
+    // as the backup's) when they are as many as the index. Either way a
+    // folder is not sorted once per name added.
     static constexpr std::size_t kFewUnsorted = 16;
+    mutable bool searchedByPrefix_ = false;  // since the index was last sorted
     std::vector<Entry> entries_;  // removed ones stay here, marked
     std::string names_;           // every entry's name, one after another
     std::vector<std::uint32_t> sorted_;
+    // Each indexed name's first eight folded bytes as a number, in the index's
+    // order: a search narrows by numbers side by side before it reads a name.
+    std::vector<std::uint64_t> sortedKeys_;
     std::vector<std::uint32_t> unsorted_;  // in listing order
     std::unordered_multimap<std::string, std::uint32_t> unsortedByFolded_;
 };

@@ -54,7 +54,9 @@ TEST(FolderListingTest, AnswersAsASearchOfTheEntriesInListingOrder) {
     PlainListing plain;
     std::mt19937 random(7);
     auto someName = [&] {
-        std::string name = "det" + std::to_string(random() % 3000) + ".dta";
+        // Names alike in their first eight bytes, told apart after them.
+        static const char* const endings[] = {".dta", ".dtb", ".d", ""};
+        std::string name = "det" + std::to_string(random() % 3000) + endings[random() % 4];
         for (char& c : name)
             if (random() % 4 == 0) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         return random() % 50 == 0 ? "." + name : name;
@@ -79,7 +81,7 @@ TEST(FolderListingTest, AnswersAsASearchOfTheEntriesInListingOrder) {
             }
         }
         if (step % 1000 == 999) {
-            for (const char* mask : {"*", "DET1*", "det2?.dta", "det0*"}) {
+            for (const char* mask : {"*", "DET1*", "det2?.dta", "det0*", "det1000.d*", "DET100*.D"}) {
                 const NamePattern pattern = NamePattern::Glob(mask);
                 ASSERT_EQ(listing.Matching(pattern, -1), plain.Matching(pattern)) << mask << " at " << step;
             }
