@@ -87,19 +87,20 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
 
     // A second name where no file stands takes its name at once: it holds no
     // data of its own to reach the disk first, and replaces nothing.
+    // The link changes the file's status time: the identity is taken after it.
     const bool linkable = content == Content::LinkedWherePossible;
-    const bool named = linkable && !existing.exists && fs_.LinkOpenFile(*targetFolder, in, existing.name) == 0;
+    const bool named = linkable && !existing.exists &&
+                       fs_.LinkOpenFile(*targetFolder, in, existing.name, *sourceFolder, sourceName, &st) == 0;
     std::string temporary;
     const bool linked = named || (linkable && fs_.LinkTemporary(*targetFolder, in, &temporary) == 0);
-    if (linked) {
-        // The link changed the file's status time: the identity is taken after it.
+    if (linked && !named) {
         if (fstat(in, &st) != 0) {
             const int error = errno;
-            unlinkat(dir, named ? existing.name.c_str() : temporary.c_str(), 0);
+            unlinkat(dir, temporary.c_str(), 0);
             return {CopyOutcome::Failed, error};
         }
-    } else if (int error = WriteCopy(in, st, *targetFolder, &temporary)) {
-        return {CopyOutcome::Failed, error};
+    } else if (!linked) {
+        if (int error = WriteCopy(in, st, *targetFolder, &temporary)) return {CopyOutcome::Failed, error};
     }
     heldLocks_ += old.get() >= 0 ? 1 : 0;
     // Listed at once, so that a later name differing only in case finds this one.

@@ -137,6 +137,10 @@ private:
     // temporary one; 0 or an errno (EEXIST: the name is taken).
     int LinkOpenFile(Folder& folder, int fd, const std::string& name);
     int LinkTemporary(Folder& folder, int fd, std::string* temporaryName);
+    // The same for the given name, where the open file was found as `leaf` in
+    // `from` and *st is its status then; *st is its status after the link.
+    int LinkOpenFile(Folder& folder, int fd, const std::string& name, const Folder& from, const std::string& leaf,
+                     struct stat* st);
     IoStatus Replace(const FilePath& file, std::span<const std::uint8_t> data,
                      const std::optional<FileIdentity>* expected, FileIdentity* written);
     IoStatus Delete(const FilePath& file, const FileIdentity* expected);

@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "platform/posix_copy_batch.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_io.h"
 #include "platform_fixture.h"
 
 namespace vardeck {
@@ -254,6 +257,45 @@ TEST_F(PosixCopyBatchTest, SourcesOpenedAheadCopyAsTheyWouldOneByOne) {
         EXPECT_TRUE(SameFile(Disk("c.dta"), Disk("restore/c2.dta")));
         EXPECT_EQ(ReadText(Disk("restore/b.dta")), "new b");
         EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta", "c.dta", "c2.dta"}));
+    }
+}
+
+// Whether some process holds a lock on the file, as the kernel lists them
+// (asking by taking one would change what the batch's threads find).
+bool ListedAsLocked(const fs::path& file) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(" FLOCK ") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    return false;
+}
+
+// The name of a source held ahead leads to another file by its turn, while
+// the file held keeps a name elsewhere: the copy is a second name of the
+// file held, and its identity is that file's.
+TEST_F(PosixCopyBatchTest, ASecondNameIsOfTheFileHeldWhereverItsNameLeadsSince) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* leaf : {"restore/a.dta", "kept.dta", "a.dta"}) fs::remove(Disk(leaf));
+        WriteText(Disk("a.dta"), "old a");
+        fs::create_hard_link(Disk("a.dta"), Disk("kept.dta"));
+        WriteText(Disk("moved.dta"), "moved over a");
+        PosixFileSystem fresh;
+        const auto batch = fresh.StartCopyBatch();
+        batch->SourcesToCome(std::vector<FilePath>{File("a.dta"), File("b.dta")});
+        for (int wait = 0; wait < 1000 && !ListedAsLocked(Disk("kept.dta")); ++wait) usleep(1000);
+        ASSERT_TRUE(ListedAsLocked(Disk("kept.dta")));
+        fs::rename(Disk("moved.dta"), Disk("a.dta"));
+        const CopyResult copy = batch->CopyBeforeReplacing(File("a.dta"), Copy("a.dta"));
+        ASSERT_EQ(copy.outcome, CopyOutcome::Copied);
+        EXPECT_TRUE(copy.secondName);
+        ASSERT_TRUE(batch->Finish().ok());
+        EXPECT_TRUE(SameFile(Disk("kept.dta"), Disk("restore/a.dta")));
+        struct stat made {};
+        ASSERT_EQ(stat(Disk("restore/a.dta").c_str(), &made), 0);
+        EXPECT_EQ(copy.identity, posix::IdentityOf(made));
     }
 }
 
