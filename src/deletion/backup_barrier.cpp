@@ -23,8 +23,9 @@ void EnsureRoomToRestore(const Workspace& ws) {
     const std::uint64_t needed = ws.copies->RoomToCopyBackSecondNames(blockSize);
     if (needed <= free) return;
     auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000) + " MB"; };
-    throw Failure("Not enough free space on the disk to restore the files this run deletes or rewrites (" + megabytes(needed) +
-                  " needed, " + megabytes(free) + " free). Nothing was deleted; make room and start it again.");
+    throw Failure("Not enough free space on the disk to restore the files this run deletes or rewrites (" +
+                  megabytes(needed) + " needed, " + megabytes(free) +
+                  " free). Nothing was deleted; make room and start it again.");
 }
 
 void SecureBackup(const Workspace& ws) { ThrowIfFailed(ws.fs().Sync(ws.backup().Folder())); }
