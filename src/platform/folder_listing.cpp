@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <tuple>
+#include <iterator>
 
 #include "platform/text_case.h"
 
@@ -106,7 +106,6 @@ bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
 void FolderListing::SortIndex() {
     // Sorted by a number made once per name: tens of thousands of names
     // compared through their text would each be folded again many times.
-    using Keyed = std::pair<std::uint64_t, std::uint32_t>;
     auto before = [this](const Keyed& a, const Keyed& b) {
         return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
     };
@@ -116,18 +115,10 @@ void FolderListing::SortIndex() {
     std::sort(keyed.begin(), keyed.end(), before);
     std::vector<Keyed> merged;
     merged.reserve(sorted_.size() + keyed.size());
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < sorted_.size(); ++j) {
-        const Keyed indexed{sortedKeys_[j], sorted_[j]};
-        for (; k < keyed.size() && before(keyed[k], indexed); ++k) merged.push_back(keyed[k]);
-        merged.push_back(indexed);
-    }
-    merged.insert(merged.end(), keyed.begin() + static_cast<std::ptrdiff_t>(k), keyed.end());
+    std::merge(sorted_.begin(), sorted_.end(), keyed.begin(), keyed.end(), std::back_inserter(merged), before);
     // Removed entries leave the index here.
     std::erase_if(merged, [this](const Keyed& entry) { return entries_[entry.second].removed; });
-    sorted_.resize(merged.size());
-    sortedKeys_.resize(merged.size());
-    for (std::size_t j = 0; j < merged.size(); ++j) std::tie(sortedKeys_[j], sorted_[j]) = merged[j];
+    sorted_ = std::move(merged);
     unsorted_.clear();
     unsortedByFolded_.clear();
     searchedByPrefix_ = false;
@@ -138,17 +129,13 @@ void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit vis
     auto matches = [&](std::string_view name) {
         return whole ? CompareFolded(name, folded) == 0 : StartsWithFolded(name, folded);
     };
-    // The names whose first eight folded bytes are the text's, then among those by name.
+    // The first entry not before the text: by number, then among equal numbers by name.
     const std::uint64_t key = FoldedPrefixKey(folded);
-    const auto firstKey = std::lower_bound(sortedKeys_.begin(), sortedKeys_.end(), key);
-    const auto lastKey = std::upper_bound(firstKey, sortedKeys_.end(), key);
-    auto it = std::lower_bound(sorted_.begin() + (firstKey - sortedKeys_.begin()),
-                               sorted_.begin() + (lastKey - sortedKeys_.begin()), folded,
-                               [this](std::uint32_t i, std::string_view text) {
-                                   return CompareFolded(NameOf(i), text) < 0;
-                               });
-    for (; it != sorted_.end() && matches(NameOf(*it)); ++it)
-        if (!entries_[*it].removed && !visit(*it)) return;
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), folded, [&](const Keyed& entry, std::string_view text) {
+        return entry.first != key ? entry.first < key : CompareFolded(NameOf(entry.second), text) < 0;
+    });
+    for (; it != sorted_.end() && matches(NameOf(it->second)); ++it)
+        if (!entries_[it->second].removed && !visit(it->second)) return;
     if (whole) {
         auto [first, last] = unsortedByFolded_.equal_range(std::string(folded));
         for (auto found = first; found != last; ++found)

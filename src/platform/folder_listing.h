@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/name_pattern.h"
@@ -81,10 +82,10 @@ private:
     mutable bool searchedByPrefix_ = false;  // since the index was last sorted
     std::vector<Entry> entries_;  // removed ones stay here, marked
     std::string names_;           // every entry's name, one after another
-    std::vector<std::uint32_t> sorted_;
-    // Each indexed name's first eight folded bytes as a number, in the index's
-    // order: a search narrows by numbers side by side before it reads a name.
-    std::vector<std::uint64_t> sortedKeys_;
+    // Each indexed entry with its name's first eight folded bytes as a number:
+    // a search narrows by numbers before it reads a name.
+    using Keyed = std::pair<std::uint64_t, std::uint32_t>;
+    std::vector<Keyed> sorted_;
     std::vector<std::uint32_t> unsorted_;  // in listing order
     std::unordered_multimap<std::string, std::uint32_t> unsortedByFolded_;
 };

@@ -86,17 +86,20 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
             return {CopyOutcome::Failed, error};
 
     // A second name where no file stands takes its name at once: it holds no
-    // data of its own to reach the disk first, and replaces nothing.
-    // The link changes the file's status time: the identity is taken after it.
+    // data of its own to reach the disk first, and replaces nothing. Through
+    // the descriptor where the source's own name no longer leads to it.
     const bool linkable = content == Content::LinkedWherePossible;
-    const bool named = linkable && !existing.exists &&
-                       fs_.LinkOpenFile(*targetFolder, in, existing.name, *sourceFolder, sourceName, &st) == 0;
+    const bool byName = linkable && !existing.exists &&
+                        fs_.LinkByName(*targetFolder, existing.name, *sourceFolder, sourceName, &st);
+    const bool named =
+        byName || (linkable && !existing.exists && fs_.LinkOpenFile(*targetFolder, in, existing.name) == 0);
     std::string temporary;
     const bool linked = named || (linkable && fs_.LinkTemporary(*targetFolder, in, &temporary) == 0);
-    if (linked && !named) {
+    if (linked && !byName) {
+        // The link changed the file's status time: the identity is taken after it.
         if (fstat(in, &st) != 0) {
             const int error = errno;
-            unlinkat(dir, temporary.c_str(), 0);
+            unlinkat(dir, named ? existing.name.c_str() : temporary.c_str(), 0);
             return {CopyOutcome::Failed, error};
         }
     } else if (!linked) {

@@ -137,10 +137,12 @@ private:
     // temporary one; 0 or an errno (EEXIST: the name is taken).
     int LinkOpenFile(Folder& folder, int fd, const std::string& name);
     int LinkTemporary(Folder& folder, int fd, std::string* temporaryName);
-    // The same for the given name, where the open file was found as `leaf` in
-    // `from` and *st is its status then; *st is its status after the link.
-    int LinkOpenFile(Folder& folder, int fd, const std::string& name, const Folder& from, const std::string& leaf,
-                     struct stat* st);
+    // The given name for the file found as `leaf` in `from`, whose status was
+    // *st, linked by that name: one step of a path, against four through
+    // /proc. True where the name still led to that very file (*st is then its
+    // status after the link); else no new name is left.
+    bool LinkByName(Folder& folder, const std::string& name, const Folder& from, const std::string& leaf,
+                    struct stat* st);
     IoStatus Replace(const FilePath& file, std::span<const std::uint8_t> data,
                      const std::optional<FileIdentity>* expected, FileIdentity* written);
     IoStatus Delete(const FilePath& file, const FileIdentity* expected);

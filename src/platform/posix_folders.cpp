@@ -193,26 +193,18 @@ int PosixFileSystem::LinkOpenFile(Folder& folder, int fd, const std::string& nam
     return linkat(AT_FDCWD, opened.c_str(), folder.fdNumber(), name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-int PosixFileSystem::LinkOpenFile(Folder& folder, int fd, const std::string& name, const Folder& from,
-                                  const std::string& leaf, struct stat* st) {
-    // By the name it bears: one step of a path, against four through /proc.
-    // That name may lead to another file by now, so the link is checked, and
-    // where it is not the open file it goes, and the descriptor links.
+bool PosixFileSystem::LinkByName(Folder& folder, const std::string& name, const Folder& from, const std::string& leaf,
+                                 struct stat* st) {
     const int dir = folder.fdNumber();
-    if (linkat(from.fdNumber(), leaf.c_str(), dir, name.c_str(), 0) == 0) {
-        struct stat linked {};
-        if (fstatat(dir, name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && linked.st_dev == st->st_dev &&
-            linked.st_ino == st->st_ino) {
-            *st = linked;
-            return 0;
-        }
-        unlinkat(dir, name.c_str(), 0);
+    if (linkat(from.fdNumber(), leaf.c_str(), dir, name.c_str(), 0) != 0) return false;
+    struct stat linked {};
+    if (fstatat(dir, name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && linked.st_dev == st->st_dev &&
+        linked.st_ino == st->st_ino) {
+        *st = linked;
+        return true;
     }
-    if (int error = LinkOpenFile(folder, fd, name)) return error;
-    if (fstat(fd, st) == 0) return 0;
-    const int error = errno;
     unlinkat(dir, name.c_str(), 0);
-    return error;
+    return false;
 }
 
 int PosixFileSystem::LinkTemporary(Folder& folder, int fd, std::string* temporaryName) {
