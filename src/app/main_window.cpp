@@ -186,8 +186,7 @@ void TForm1::SelectUnits1Click() {
         SetStatus("deleteing...");
         repaint();  // the emptied window and the text are drawn before the long step
         busy.ShowNow();  // and the hourglass is on the screen
-        RunFootprint run;
-        DeleteUnits(selection, ws_, run);
+        DeleteUnits(selection, ws_);
     }
     SetStatus("Done!");
     Restore1->setVisible(true);

@@ -27,7 +27,7 @@ int RunCheck(const CheckOptions& options) {
     // Scripts tell "no database" from "problems found" by the exit status.
     if (!DatabaseFound(ws, reporter)) return kUsage;
 
-    const auto problems = CheckDatabase(fs, ws.database.path());
+    const auto problems = CheckConsistency(fs, ws.database.path());
     if (options.json) {
         PrintJson(std::cout, {{"database", Printable(ws.database.path().string())},
                               {"problems", ProblemsJson(problems)}});

@@ -70,7 +70,7 @@ int RunDelete(const DeleteOptions& options) {
     if (atTerminal) NoteEarlierRuns(ws, reporter);
     if (ask || !options.force) {
         const Plan plan =
-            PredictFromLoaded(ws, fs, *selection, reporter, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
+            PredictRun(ws, fs, *selection, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
         if (plan.stopsWith && !options.force) {
             ShowRefusal(plan, reporter);
             return kFailed;
@@ -85,21 +85,22 @@ int RunDelete(const DeleteOptions& options) {
         }
     }
 
-    RunFootprint run;
+    const RunFootprint run = ResolveDependents(*selection, ws.model);
+    RunOutcome outcome;
     try {
-        DeleteUnits(*selection, ws, run);
-    } catch (const Failure& failure) {
-        if (options.json) PrintJson(std::cout, RunJson(ws, run, failure.what()));
+        outcome = RunDeletion(run, ws);
+    } catch (const RunStopped& stopped) {
+        if (options.json) PrintJson(std::cout, RunJson(ws, run, stopped.outcome, stopped.what()));
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
                              Printable(ws.database.path().string()));
-        reporter.ShowFailure(failure.what());
+        reporter.ShowFailure(stopped.what());
         return kFailed;
     }
     reporter.WipeProgress();
     if (options.json)
-        PrintJson(std::cout, RunJson(ws, run, std::nullopt));
+        PrintJson(std::cout, RunJson(ws, run, outcome, std::nullopt));
     else
-        std::cout << SummaryLine(ws, run) << '\n';
+        std::cout << SummaryLine(ws, run, outcome) << '\n';
     return kSuccess;
 }
 

@@ -13,11 +13,9 @@
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/plan_output.h"
-#include "inspect/plan_progress.h"
 #include "cli/terminal_width.h"
 #include "db/failure.h"
 #include "db/loaders.h"
-#include "platform/overlay_file_system.h"
 #include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
@@ -35,12 +33,10 @@ struct PlanOptions {
 // as it would.
 int RunPlan(const PlanOptions& options) {
     PosixFileSystem real;
-    OverlayFileSystem overlay(real);
     StderrReporter reporter;
     CollectedMessages messages;
-    Workspace ws(overlay, messages, options.folder);
-    PlanProgress progress(reporter);
-    if (reporter.ShowsProgress()) ws.progress = &progress;
+    Workspace ws(real, messages, options.folder);
+    if (reporter.ShowsProgress()) ws.progress = &reporter;
     if (!DatabaseFound(ws, reporter)) return kFailed;
     reporter.Progress(kLoading, 0, 0);
     try {
@@ -53,7 +49,9 @@ int RunPlan(const PlanOptions& options) {
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
 
-    const Plan plan = PredictRun(ws, overlay, real, *selection, messages);
+    Plan plan = PredictRun(ws, real, *selection);
+    // The load's messages come first, as `delete` prints them.
+    plan.messages.insert(plan.messages.begin(), messages.lines.begin(), messages.lines.end());
     reporter.WipeProgress();
     if (options.json)
         PrintJson(std::cout, PlanJson(plan));

@@ -5,13 +5,14 @@
 
 namespace vardeck::cli {
 
-nlohmann::json RunJson(const Workspace& ws, const RunFootprint& run, const std::optional<std::string>& failure) {
+nlohmann::json RunJson(const Workspace& ws, const RunFootprint& run, const RunOutcome& outcome,
+                       const std::optional<std::string>& failure) {
     return {{"database", Printable(ws.database.path().string())},
             {"backup", Printable((ws.database.path() / ws.backup().BackupDir).string())},
-            {"units", Printables(run.units)},
-            {"detectors", Printables(run.detectors)},
-            {"links", Printables(run.links)},
-            {"sections", {{"touched", Printables(run.touchedSections)}, {"removed", Printables(run.removedSections)}}},
+            {"units", Printables(run.Selection)},
+            {"detectors", Printables(run.DoomedDets)},
+            {"links", Printables(run.DoomedLinks)},
+            {"sections", {{"touched", Printables(run.TouchedSections)}, {"removed", Printables(outcome.removedSections)}}},
             {"completed", !failure.has_value()},
             {"failure", failure ? nlohmann::json(Printable(ErrorBoxText(*failure))) : nlohmann::json(nullptr)}};
 }

@@ -11,6 +11,6 @@ namespace vardeck::cli {
 std::string Counted(std::size_t count, const char* singular, const char* plural);
 
 // One line on what a finished run deleted.
-std::string SummaryLine(const Workspace& ws, const RunFootprint& run);
+std::string SummaryLine(const Workspace& ws, const RunFootprint& run, const RunOutcome& outcome);
 
 }  // namespace vardeck::cli

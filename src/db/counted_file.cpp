@@ -46,6 +46,22 @@ std::unique_ptr<ReadableFile> OpenAndIdentify(FileSystem& fs, const FilePath& pa
     return file;
 }
 
+// Reads `bytes` bytes, `count` entries, that follow the `offset` bytes read
+// already: TooShort, before anything is allocated, when the file's size says
+// they are not all there.
+void ReadEntries(ReadableFile& file, std::uint64_t offset, std::size_t bytes, std::size_t count, CountedRead& result) {
+    if (file.Size() < offset + bytes) {
+        result.fault = ReadFault::TooShort;
+        return;
+    }
+    result.entries.resize(bytes);
+    if ((result.fault = ReadExactly(file, result.entries.data(), bytes, &result.error)) != ReadFault::None) {
+        result.entries.clear();
+        return;
+    }
+    result.count = count;
+}
+
 CountedRead ReadCounted(FileSystem& fs, const FilePath& path, const Opener& open, std::size_t entrySize,
                         bool negativeIsEmpty) {
     CountedRead result;
@@ -59,16 +75,11 @@ CountedRead ReadCounted(FileSystem& fs, const FilePath& path, const Opener& open
         return result;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(quotient) * entrySize;
-    if (bytes > kMaxCountedBytes || file->Size() < 4 + bytes) {
+    if (bytes > kMaxCountedBytes) {
         result.fault = ReadFault::TooShort;
         return result;
     }
-    result.entries.resize(bytes);
-    if ((result.fault = ReadExactly(*file, result.entries.data(), bytes, &result.error)) != ReadFault::None) {
-        result.entries.clear();
-        return result;
-    }
-    result.count = static_cast<std::size_t>(quotient);
+    ReadEntries(*file, 4, static_cast<std::size_t>(bytes), static_cast<std::size_t>(quotient), result);
     return result;
 }
 
@@ -76,16 +87,7 @@ CountedRead ReadHead(FileSystem& fs, const FilePath& path, const Opener& open, s
     CountedRead result;
     std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, open, result);
     if (!file) return result;
-    if (file->Size() < count) {
-        result.fault = ReadFault::TooShort;
-        return result;
-    }
-    result.entries.resize(count);
-    if ((result.fault = ReadExactly(*file, result.entries.data(), count, &result.error)) != ReadFault::None) {
-        result.entries.clear();
-        return result;
-    }
-    result.count = count;
+    ReadEntries(*file, 0, count, count, result);
     return result;
 }
 

@@ -11,7 +11,7 @@
 #include "db/loaders.h"
 #include "db/names.h"
 #include "db/numbers.h"
-#include "db/read_failure_text.h"
+#include "db/loader_failure_texts.h"
 
 namespace vardeck {
 namespace {

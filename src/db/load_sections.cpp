@@ -7,7 +7,7 @@
 #include "db/folder_search.h"
 #include "db/loaders.h"
 #include "db/names.h"
-#include "db/read_failure_text.h"
+#include "db/loader_failure_texts.h"
 
 namespace vardeck {
 namespace {

@@ -12,14 +12,14 @@
 namespace vardeck {
 
 // Deletes the selected units with everything that depends on them: works
-// out the run's footprint (ResolveDependents), backs it up, deletes the
-// units' files, rewrites the four directories and cleans up the touched
-// sections. `run` is filled as the run goes, also when it stops half-way.
-// The one way to start a deletion.
-void DeleteUnits(const StringList& selection, Workspace& ws, RunFootprint& run);
+// out the run's plan (ResolveDependents), backs it up, deletes the units'
+// files, rewrites the four directories and cleans up the touched sections.
+// A failure stops it as a RunStopped, which tells how far it got. The one way
+// to start a deletion.
+RunOutcome DeleteUnits(const StringList& selection, Workspace& ws);
 
-// The run itself, on a footprint ResolveDependents made from the loaded model.
-void RunDeletion(RunFootprint& run, Workspace& ws);
+// The run itself, on the plan ResolveDependents made from the loaded model.
+RunOutcome RunDeletion(const RunFootprint& run, Workspace& ws);
 
 void RewriteUnitsDir(Workspace& ws, const RunFootprint& run);   // "Units.dir"
 void RewriteDetsDir(Workspace& ws, const RunFootprint& run);    // "Dets.dir"
@@ -38,7 +38,7 @@ struct CleanupRun {
 };
 
 void UpdateSections(Workspace& ws, CleanupRun& run, const StringList& touchedSections);
-// Both record what they do in the run under way (ws.run), if any.
+// Both record what they do in the outcome of the run under way (ws.outcome), if any.
 void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section);
 void DropConfig(Workspace& ws, std::int32_t configuration);
 

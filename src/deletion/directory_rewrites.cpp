@@ -34,22 +34,22 @@ void RewriteNumberDirectory(FileSystem& fs, const FilePath& file, std::vector<st
 // Each drops the records of what the run deletes, only while the file is
 // the one the run copied.
 void RewriteUnitsDir(Workspace& ws, const RunFootprint& run) {
-    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, FoldedTextSet(run.units),
+    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, FoldedTextSet(run.Selection),
                            kUnitsDirText, ws.copies);
 }
 
 void RewriteDetsDir(Workspace& ws, const RunFootprint& run) {
-    RewriteNumberDirectory(ws.fs(), names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(run.detectors),
+    RewriteNumberDirectory(ws.fs(), names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(run.DoomedDets),
                            kDetsDirText, ws.copies);
 }
 
 void RewriteLinksDir(Workspace& ws, const RunFootprint& run) {
-    RewriteNumberDirectory(ws.fs(), names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(run.links),
+    RewriteNumberDirectory(ws.fs(), names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(run.DoomedLinks),
                            kLinksDirText, ws.copies);
 }
 
 void RewriteStructDir(Workspace& ws, const RunFootprint& run) {
-    RewriteRecordDirectory(ws.fs(), names::StructDir(ws.database), ws.model.StructRecords, FoldedTextSet(run.units),
+    RewriteRecordDirectory(ws.fs(), names::StructDir(ws.database), ws.model.StructRecords, FoldedTextSet(run.Selection),
                            kStructDirText, ws.copies);
 }
 

@@ -28,7 +28,7 @@ void ClearSlots(Workspace& ws, int slotValue) {
         cleared.push_back(static_cast<int>(k));
     }
     WriteBlock(fs, table, slots, ws.copies);
-    if (ws.run) ws.run->clearedSlots.insert(ws.run->clearedSlots.end(), cleared.begin(), cleared.end());
+    if (ws.outcome) ws.outcome->clearedSlots.insert(ws.outcome->clearedSlots.end(), cleared.begin(), cleared.end());
 }
 
 void SaveHistory(Workspace& ws) {
@@ -52,13 +52,13 @@ void DropConfig(Workspace& ws, std::int32_t configuration) {
         const Record record = model.HistRecords[static_cast<std::size_t>(i)];
         if (DecodeBcd(record[4]) != configuration) continue;
         model.HistRecords.erase(model.HistRecords.begin() + i);
-        if (ws.run) dropped.push_back(ws.run->DropHistoryRecord(static_cast<std::size_t>(i), record));
+        if (ws.outcome) dropped.push_back(ws.outcome->DropHistoryRecord(static_cast<std::size_t>(i), record));
         --model.HistCount;
         ClearSlots(ws, DecodeBcd(record[0]));
     }
     SaveHistory(ws);
     // Told once hist.dir holds the change.
-    if (ws.run) ws.run->droppedHistory.insert(ws.run->droppedHistory.end(), dropped.begin(), dropped.end());
+    if (ws.outcome) ws.outcome->droppedHistory.insert(ws.outcome->droppedHistory.end(), dropped.begin(), dropped.end());
 }
 
 }  // namespace vardeck

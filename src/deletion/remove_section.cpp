@@ -27,7 +27,7 @@ void CheckRouteFolder(const Workspace& ws) {
 void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section) {
     FileSystem& fs = ws.fs();
     const DatabaseFolder& db = ws.database;
-    if (ws.run && ws.run->removedSections.IndexOf(section) < 0) ws.run->removedSections.Add(section);
+    if (ws.outcome && ws.outcome->removedSections.IndexOf(section) < 0) ws.outcome->removedSections.Add(section);
 
     // All of these were copied into the backup before the run deleted anything.
     DeleteMatching(fs, names::SectionHistoryFiles(db, section), ws.copies);

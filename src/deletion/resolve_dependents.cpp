@@ -52,17 +52,17 @@ StringList SectionsToRemove(const FoldedTextSet& selected, const DatabaseModel& 
 RunFootprint ResolveDependents(const StringList& selection, const DatabaseModel& model) {
     const FoldedTextSet selected(selection);
     RunFootprint run;
-    run.units = selection;
-    run.detectors = OwnedBy(selected, model.DetTexts, model.DetOwners);
-    run.links = OwnedBy(selected, model.LinkTexts, model.LinkOwners);
+    run.Selection = selection;
+    run.DoomedDets = OwnedBy(selected, model.DetTexts, model.DetOwners);
+    run.DoomedLinks = OwnedBy(selected, model.LinkTexts, model.LinkOwners);
     // A section whose member file could not be read has no list, so nothing
     // of it can be taken out; it stays as it is.
     const int count = model.Sections.Count();
     for (int i = 0; i < count; ++i) {
         const auto& members = model.SectionMembers[static_cast<std::size_t>(i)];
-        if (members && HasSelectedMember(selected, *members)) run.touchedSections.Add(model.Sections.Get(i));
+        if (members && HasSelectedMember(selected, *members)) run.TouchedSections.Add(model.Sections.Get(i));
     }
-    run.sectionsToRemove = SectionsToRemove(selected, model, run.touchedSections);
+    run.sectionsToRemove = SectionsToRemove(selected, model, run.TouchedSections);
 
     return run;
 }

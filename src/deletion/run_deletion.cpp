@@ -144,7 +144,7 @@ void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
     FileSystem& fs = ws.fs();
     CopiedFiles* copies = ws.copies;
     ProgressReporter progress(ws, "Deleting",
-                              static_cast<std::size_t>(run.units.Count() + run.detectors.Count() + run.links.Count()));
+                              static_cast<std::size_t>(run.Selection.Count() + run.DoomedDets.Count() + run.DoomedLinks.Count()));
     const DeletionsAhead ahead(fs);
     run.ForEachGroupOfSteps(ws.database, kGroup, [&](std::span<const FootprintStep> steps) {
         std::vector<FilePath> named;
@@ -169,21 +169,21 @@ void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
     });
 }
 
-void RewriteAndCleanUp(RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
+void RewriteAndCleanUp(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
     LoadHistory(ws.database, ws.model);
-    run.HistoryLoaded(ws.model.HistRecords.size());
+    ws.outcome->HistoryLoaded(ws.model.HistRecords.size());
 
     RewriteUnitsDir(ws, run);
     RewriteDetsDir(ws, run);
     RewriteLinksDir(ws, run);
     RewriteStructDir(ws, run);
-    UpdateSections(ws, cleanup, run.touchedSections);
+    UpdateSections(ws, cleanup, run.TouchedSections);
 }
 
 // The run's own steps, once the backup folder and the run's record exist.
-void BackUpDeleteAndRewrite(RunFootprint& run, Workspace& ws) {
+void BackUpDeleteAndRewrite(const RunFootprint& run, Workspace& ws) {
     CleanupRun cleanup;
-    cleanup.selected = FoldedTextSet(run.units);
+    cleanup.selected = FoldedTextSet(run.Selection);
     BackUpBeforeDeleting(run, cleanup, ws);
     EnsureRoomToRestore(ws);
     DeleteOwnFiles(run, ws);
@@ -220,11 +220,11 @@ private:
     std::unique_ptr<RunHistory> history_;
 };
 
-// Points the workspace at the run under way while it lasts.
+// Points the workspace at the outcome of the run under way while it lasts.
 class RunUnderWay {
 public:
-    RunUnderWay(Workspace& ws, RunFootprint& run) : ws_(ws) { ws_.run = &run; }
-    ~RunUnderWay() { ws_.run = nullptr; }
+    RunUnderWay(Workspace& ws, RunOutcome& outcome) : ws_(ws) { ws_.outcome = &outcome; }
+    ~RunUnderWay() { ws_.outcome = nullptr; }
     RunUnderWay(const RunUnderWay&) = delete;
     RunUnderWay& operator=(const RunUnderWay&) = delete;
 
@@ -232,9 +232,7 @@ private:
     Workspace& ws_;
 };
 
-}  // namespace
-
-void RunDeletion(RunFootprint& run, Workspace& ws) {
+void RunSteps(const RunFootprint& run, Workspace& ws, RunOutcome& outcome) {
     FileSystem& fs = ws.fs();
     // Folders are opened afresh for this run (the one locked is the one worked in), and
     // listings are kept for one command only: the folder may have changed since the last.
@@ -248,12 +246,12 @@ void RunDeletion(RunFootprint& run, Workspace& ws) {
                                      backup.UnitsFolder(), backup.RoutesFolder(), backup.HistoryFolder()})
         fs.RemoveLeftovers(folder);
 
-    const RunUnderWay underWay(ws, run);
+    const RunUnderWay underWay(ws, outcome);
     const RecordOfCopies copies(ws);
     RefuseCaseTwinsInTheRun(run, ws);
     CreateBackupFolders(backup);
     if (!ws.recordRuns) return BackUpDeleteAndRewrite(run, ws);
-    RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", run.units));
+    RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", run.Selection));
     try {
         BackUpDeleteAndRewrite(run, ws);
     } catch (const Failure& failure) {
@@ -263,9 +261,20 @@ void RunDeletion(RunFootprint& run, Workspace& ws) {
     recorded.history().End("done");
 }
 
-void DeleteUnits(const StringList& selection, Workspace& ws, RunFootprint& run) {
-    run = ResolveDependents(selection, ws.model);
-    RunDeletion(run, ws);
+}  // namespace
+
+RunOutcome RunDeletion(const RunFootprint& run, Workspace& ws) {
+    RunOutcome outcome;
+    try {
+        RunSteps(run, ws, outcome);
+    } catch (const Failure& failure) {
+        throw RunStopped(failure.what(), std::move(outcome));
+    }
+    return outcome;
+}
+
+RunOutcome DeleteUnits(const StringList& selection, Workspace& ws) {
+    return RunDeletion(ResolveDependents(selection, ws.model), ws);
 }
 
 }  // namespace vardeck

@@ -19,19 +19,19 @@ bool Matches(const FootprintName& entry, const FilePath& file) {
 
 }  // namespace
 
-void RunFootprint::HistoryLoaded(std::size_t count) {
+void RunOutcome::HistoryLoaded(std::size_t count) {
     historyIndexes_.resize(count);
     for (std::size_t i = 0; i < count; ++i) historyIndexes_[i] = static_cast<int>(i);
 }
 
-DroppedHistoryRecord RunFootprint::DropHistoryRecord(std::size_t i, const Record& record) {
+DroppedHistoryRecord RunOutcome::DropHistoryRecord(std::size_t i, const Record& record) {
     const int index = i < historyIndexes_.size() ? historyIndexes_[i] : static_cast<int>(i);
     if (i < historyIndexes_.size()) historyIndexes_.erase(historyIndexes_.begin() + static_cast<std::ptrdiff_t>(i));
     return {index, DecodeBcd(record[4]), DecodeBcd(record[0])};
 }
 
 std::size_t RunFootprint::StepCount() const {
-    const int named = units.Count() + detectors.Count() + links.Count() + touchedSections.Count();
+    const int named = Selection.Count() + DoomedDets.Count() + DoomedLinks.Count() + TouchedSections.Count();
     return 1 + static_cast<std::size_t>(named) + (RemovesSections() ? 1 : 0);
 }
 
@@ -45,14 +45,14 @@ void RunFootprint::ForEachStep(const DatabaseFolder& db,
            {names::StructDir(db), rewritten},
            {names::HistDir(db), rewritten},
            {names::TableFiles(db), rewritten}});
-    for (const std::string& unit : units)
+    for (const std::string& unit : Selection)
         visit({{names::UnitIntersectionFile(db, unit), deleted},
                {names::UnitPhaseFiles(db, unit), deleted},
                {names::UnitTimePlanFiles(db, unit), deleted}});
-    for (const std::string& detector : detectors) visit({{names::DetectorFile(db, detector), deleted}});
-    for (const std::string& link : links)
+    for (const std::string& detector : DoomedDets) visit({{names::DetectorFile(db, detector), deleted}});
+    for (const std::string& link : DoomedLinks)
         visit({{names::LinkFile(db, link), deleted}, {names::LinkHistoryFiles(db, link), deleted}});
-    for (const std::string& section : touchedSections)
+    for (const std::string& section : TouchedSections)
         visit({{names::SectionMemberFile(db, section), rewritten},
                {names::SectionValueFiles(db, section), rewritten},
                {names::SectionHistoryFiles(db, section), rewritten}});

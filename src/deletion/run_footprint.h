@@ -4,11 +4,13 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "db/database_folder.h"
 #include "db/database_model.h"
+#include "db/failure.h"
 #include "db/string_list.h"
 #include "platform/file_mask.h"
 
@@ -37,17 +39,16 @@ struct DroppedHistoryRecord {
     int slotValue;      // decoded from byte 0
 };
 
-// Everything one deletion run changes: what depends on the selection, the
+// The plan of one deletion run, worked out from the loaded model before it
+// starts and only read afterwards: what depends on the selection, and the
 // names the run copies into the backup before its first change and then may
-// delete or rewrite, and, as the run goes, what its clean-up did. The backup
-// step, the deletion, the dry run and the check all read this one value, so
-// the files of a run are listed in one place.
+// delete or rewrite. The backup step, the deletion, the dry run and the check
+// all read this one value, so the files of a run are listed in one place.
 struct RunFootprint {
-    // Worked out from the loaded model before the run.
-    StringList units;            // the selection
-    StringList detectors;        // owned by a selected unit, in dets.dir order
-    StringList links;            // owned by a selected unit, in links.dir order
-    StringList touchedSections;  // with a selected member, in section order
+    StringList Selection;        // the units to delete
+    StringList DoomedDets;       // owned by a selected unit, in dets.dir order
+    StringList DoomedLinks;      // owned by a selected unit, in links.dir order
+    StringList TouchedSections;  // with a selected member, in section order
     // The sections left without members once the selected ones are taken out:
     // the clean-up removes them, rewriting the configuration lists, the
     // history and the time-of-day table and deleting their route files.
@@ -68,7 +69,14 @@ struct RunFootprint {
     // to remove are copied too (see RouteFilesToCopy).
     bool RemovesSections() const { return !sectionsToRemove.Empty(); }
 
-    // Filled by the run as it goes, also when it stops half-way.
+    // The run may change the file: it is named, or matched by a search, of
+    // the footprint (a route file counts once a section goes).
+    bool Touches(const DatabaseFolder& db, const FilePath& file) const;
+};
+
+// What the section clean-up of one run did, filled in as it goes, also when it
+// stops half-way.
+struct RunOutcome {
     StringList removedSections;
     std::vector<DroppedHistoryRecord> droppedHistory;
     std::vector<int> clearedSlots;  // time-of-day slots set to 0, in the order cleared
@@ -78,12 +86,15 @@ struct RunFootprint {
     // The clean-up took record i of the model's history out: what it was.
     DroppedHistoryRecord DropHistoryRecord(std::size_t i, const Record& record);
 
-    // The run may change the file: it is named, or matched by a search, of
-    // the footprint (a route file counts once a section goes).
-    bool Touches(const DatabaseFolder& db, const FilePath& file) const;
-
 private:
     std::vector<int> historyIndexes_;  // for each record of the model's history, its place in hist.dir
+};
+
+// A run that stopped: its failure's text, and how far it got.
+class RunStopped : public Failure {
+public:
+    RunStopped(const std::string& text, RunOutcome outcome) : Failure(text), outcome(std::move(outcome)) {}
+    RunOutcome outcome;
 };
 
 // What depends on the selection in the loaded model, and the names the run

@@ -44,7 +44,7 @@ struct Workspace {
     DatabaseModel model;
 
     ProgressSink* progress = nullptr;  // optional
-    RunFootprint* run = nullptr;       // the deletion run under way, which records what it does
+    RunOutcome* outcome = nullptr;     // what the deletion run under way did so far
     RunHistory* history = nullptr;     // the record of the run under way, if any
     bool recordRuns = true;            // false for a dry run
     // During a run, what its backup copied and so what it may change; null outside one.

@@ -1,12 +1,12 @@
 #include "inspect/consistency_check.h"
 
-#include "inspect/database_checker.h"
+#include "inspect/consistency_checker.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
 
-std::vector<Problem> CheckDatabase(FileSystem& fs, const std::filesystem::path& folder) {
-    DatabaseChecker checker(fs, folder);
+std::vector<Problem> CheckConsistency(FileSystem& fs, const std::filesystem::path& folder) {
+    ConsistencyChecker checker(fs, folder);
     checker.CheckLoading();
     checker.CheckOwners();
     checker.CheckSectionFiles();
@@ -18,16 +18,16 @@ std::vector<Problem> CheckDatabase(FileSystem& fs, const std::filesystem::path& 
     return checker.TakeProblems();
 }
 
-void DatabaseChecker::Add(Problem problem) {
+void ConsistencyChecker::Add(Problem problem) {
     if (!reported_.insert(FoldCase(problem.kind + '\n' + problem.where + '\n' + problem.text)).second) return;
     reportedFiles_.insert(FoldCase(problem.where));
     problems_.push_back(std::move(problem));
 }
 
-void DatabaseChecker::AddAbout(const FilePath& file, std::string kind, std::string text, Stops stops) {
+void ConsistencyChecker::AddAbout(const FilePath& file, std::string kind, std::string text, Stops stops) {
     Add(Problem{std::move(kind), WhereIs(db_, file), std::move(text), stops, file});
 }
 
-bool DatabaseChecker::Reported(const std::string& where) const { return reportedFiles_.count(FoldCase(where)) > 0; }
+bool ConsistencyChecker::Reported(const std::string& where) const { return reportedFiles_.count(FoldCase(where)) > 0; }
 
 }  // namespace vardeck

@@ -15,6 +15,6 @@ namespace vardeck {
 // exist, files the loaders reject) and for what would stop a deletion run
 // half-way (a short todh.tab, values that cannot be written back, a missing
 // route folder, locked files...).
-std::vector<Problem> CheckDatabase(FileSystem& fs, const std::filesystem::path& folder);
+std::vector<Problem> CheckConsistency(FileSystem& fs, const std::filesystem::path& folder);
 
 }  // namespace vardeck

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "inspect/consistency_check.h"
 #include "inspect/plan_progress.h"
@@ -92,11 +93,19 @@ std::vector<T> SortedOnce(std::vector<T> items, auto key) {
 
 }  // namespace
 
-Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
-                const CollectedMessages& messages) {
+Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& selection, PlanDetail detail) {
+    OverlayFileSystem overlay(real, detail == PlanDetail::Whole ? OverlayFileSystem::Record::Changes
+                                                                : OverlayFileSystem::Record::NoChanges);
+    CollectedMessages messages;
+    Workspace ws(overlay, messages, loaded.database.path());
+    ws.model = loaded.model;
+    std::optional<PlanProgress> shown;
+    if (loaded.progress) ws.progress = &shown.emplace(*loaded.progress);
+
     Plan plan;
     plan.database = ws.database.path().string();
-    RunFootprint run;
+    const RunFootprint run = ResolveDependents(selection, ws.model);
+    RunOutcome outcome;
     // A prediction is no run: the history of runs is left as it is.
     ws.recordRuns = false;
     // Nor does it check that the folder is still what was loaded (a file's
@@ -104,39 +113,28 @@ Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, con
     // itself before any change, and stops with its own text.
     ws.model.Sources = {};
     try {
-        DeleteUnits(selection, ws, run);
-    } catch (const Failure& failure) {
-        plan.stopsWith = ErrorBoxText(failure.what());
+        outcome = RunDeletion(run, ws);
+    } catch (const RunStopped& stopped) {
+        plan.stopsWith = ErrorBoxText(stopped.what());
+        outcome = stopped.outcome;
     }
 
     plan.units = selection;
-    plan.detectors = run.detectors;
-    plan.links = run.links;
-    plan.touchedSections = run.touchedSections;
-    plan.removedSections = run.removedSections;
+    plan.detectors = run.DoomedDets;
+    plan.links = run.DoomedLinks;
+    plan.touchedSections = run.TouchedSections;
+    plan.removedSections = outcome.removedSections;
     plan.messages = messages.lines;
     ReadChanges(ws.database, overlay.End(), plan);
-    plan.droppedHistory = SortedOnce(run.droppedHistory, [](const DroppedHistoryRecord& r) { return r.index; });
-    plan.clearedSlots = SortedOnce(run.clearedSlots, [](int slot) { return slot; });
+    plan.droppedHistory = SortedOnce(outcome.droppedHistory, [](const DroppedHistoryRecord& r) { return r.index; });
+    plan.clearedSlots = SortedOnce(outcome.clearedSlots, [](int slot) { return slot; });
 
     // A run that stops shows only its first obstacle; the check names the others.
     if (plan.stopsWith) {
-        for (Problem& problem : CheckDatabase(real, ws.database.path()))
+        for (Problem& problem : CheckConsistency(real, ws.database.path()))
             if (Meets(run, ws.database, problem)) plan.otherProblems.push_back(std::move(problem));
     }
     return plan;
-}
-
-Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
-                       ProgressSink& progress, PlanDetail detail) {
-    OverlayFileSystem overlay(real, detail == PlanDetail::Whole ? OverlayFileSystem::Record::Changes
-                                                                : OverlayFileSystem::Record::NoChanges);
-    CollectedMessages messages;
-    Workspace ws(overlay, messages, loaded.database.path());
-    ws.model = loaded.model;
-    PlanProgress shown(progress);
-    ws.progress = loaded.progress ? &shown : nullptr;
-    return PredictRun(ws, overlay, real, selection, messages);
 }
 
 }  // namespace vardeck

@@ -38,13 +38,6 @@ struct Plan {
     std::vector<Problem> otherProblems;     // when it stops: what else in the folder can stop this run
 };
 
-// Runs the core's deletion on the workspace, whose
-// file system is `overlay`, a dry run over `real`, and whose model is loaded;
-// reports what they did, which ends the dry run (what it kept of the files
-// is let go). `messages` is the workspace's message sink.
-Plan PredictRun(Workspace& ws, OverlayFileSystem& overlay, FileSystem& real, const StringList& selection,
-                const CollectedMessages& messages);
-
 // How much of the plan the caller reads.
 enum class PlanDetail {
     Whole,
@@ -53,9 +46,11 @@ enum class PlanDetail {
     WhereItStops,
 };
 
-// The same for a workspace loaded from the real folder, which stays as it is:
-// the prediction works on a copy of its model. Progress goes to `progress`.
-Plan PredictFromLoaded(const Workspace& loaded, FileSystem& real, const StringList& selection,
-                       ProgressSink& progress, PlanDetail detail = PlanDetail::Whole);
+// Runs the core's deletion as a dry run over `real` on a copy of the model of
+// a workspace loaded from the real folder; both stay as they are, and no run
+// is recorded. Progress goes where the loaded workspace's goes, named for a
+// plan.
+Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& selection,
+                PlanDetail detail = PlanDetail::Whole);
 
 }  // namespace vardeck

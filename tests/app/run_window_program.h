@@ -5,16 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/child_program.h"
+
 namespace vardeck::test {
 
-struct WindowProgramRun {
-    bool stillRunning = false;  // ended by the test at the time limit
-    int exitStatus = -1;        // when it ended on its own; -1 for a signal
-    std::string out;
-    std::string err;
-
-    std::vector<std::string> ErrLines() const;
-};
+using WindowProgramRun = ProgramRun;
 
 // Runs the built vardeck-delete with the arguments and nothing in its
 // environment but `environment` ("NAME=value"), in `workingFolder`; ends it

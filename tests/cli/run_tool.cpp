@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/program_output.h"
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -23,46 +21,18 @@ std::vector<char*> Argv(std::vector<std::string>& command) {
 
 }  // namespace
 
-std::vector<std::string> ToolRun::ErrLines() const { return LinesOf(err); }
-
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder) {
     return RunToolAs(std::nullopt, arguments, workingFolder);
 }
 
 ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& arguments,
                   const std::filesystem::path& workingFolder) {
-    // Output goes to files, so neither stream can fill a pipe and stall the tool.
-    char pattern[] = "/tmp/vardeck-cli-run-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a folder for the tool's output");
-    const std::filesystem::path outputs(pattern);
-    const std::string outPath = (outputs / "out").string();
-    const std::string errPath = (outputs / "err").string();
-
-    std::vector<std::string> command{VARDECK_CLI_PATH};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv = Argv(command);
-
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("cannot start the tool");
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
-        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
-        if (user && geteuid() == 0 && (setresgid(*user, *user, *user) != 0 || setresuid(*user, *user, *user) != 0))
-            _exit(125);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    ToolRun run;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadOutput(outPath);
-    run.err = ReadOutput(errPath);
-    std::filesystem::remove_all(outputs);
-    return run;
+    ProgramCall call;
+    call.program = VARDECK_CLI_PATH;
+    call.arguments = arguments;
+    call.workingFolder = workingFolder;
+    call.user = user;
+    return {RunProgram(call)};
 }
 
 ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,

@@ -7,14 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/child_program.h"
+
 namespace vardeck::test {
 
-struct ToolRun {
-    int exitStatus = -1;
-    std::string out;
-    std::string err;
-
-    std::vector<std::string> ErrLines() const;
+struct ToolRun : ProgramRun {
     nlohmann::json Json() const { return nlohmann::json::parse(out); }
 };
 

@@ -35,8 +35,7 @@ protected:
     // Loads the database and deletes the units as "Go!" does.
     void Delete(const StringList& codes) {
         Load();
-        RunFootprint run;
-        DeleteUnits(codes, ws, run);
+        DeleteUnits(codes, ws);
     }
 
     // The same, giving the text of the failure that ended the run ("" when none did).

@@ -14,9 +14,9 @@ class DirectoryRewriteTest : public DeletionTest {
 protected:
     void LoadWith(const StringList& selection, const StringList& doomedDets, const StringList& doomedLinks) {
         Load();
-        run.units = selection;
-        run.detectors = doomedDets;
-        run.links = doomedLinks;
+        run.Selection = selection;
+        run.DoomedDets = doomedDets;
+        run.DoomedLinks = doomedLinks;
     }
 
     RunFootprint run;

@@ -35,9 +35,9 @@ TEST_F(ResolveDependentsTest, FollowsTheOrderOfEachListIgnoringLetterCase) {
     };
     for (const Case& c : cases) {
         const RunFootprint run = ResolveDependents(c.selection, ws.model);
-        EXPECT_EQ(run.detectors, c.dets) << c.selection.Get(0);
-        EXPECT_EQ(run.links, c.links) << c.selection.Get(0);
-        EXPECT_EQ(run.touchedSections, c.sections) << c.selection.Get(0);
+        EXPECT_EQ(run.DoomedDets, c.dets) << c.selection.Get(0);
+        EXPECT_EQ(run.DoomedLinks, c.links) << c.selection.Get(0);
+        EXPECT_EQ(run.TouchedSections, c.sections) << c.selection.Get(0);
     }
 }
 
@@ -68,13 +68,13 @@ TEST_F(ResolveDependentsTest, ASectionListedTwiceIsRemovedOnce) {
     ws.model.Sections = {"0001", "0001"};
     ws.model.SectionMembers = {StringList{"ab12"}, StringList{"ab12", "cd34"}};
     const RunFootprint run = ResolveDependents({"ab12"}, ws.model);
-    EXPECT_EQ(run.touchedSections, (StringList{"0001", "0001"}));
+    EXPECT_EQ(run.TouchedSections, (StringList{"0001", "0001"}));
     EXPECT_EQ(run.sectionsToRemove, StringList{"0001"});
 }
 
 TEST_F(ResolveDependentsTest, ASectionWithoutAMemberListIsPassedOver) {
     ws.model.SectionMembers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_TRUE(ResolveDependents({"ab12", "cd34", "ef56"}, ws.model).touchedSections.Empty());
+    EXPECT_TRUE(ResolveDependents({"ab12", "cd34", "ef56"}, ws.model).TouchedSections.Empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sample/sample_database.h"
 #include "sample/split_mix.h"
 #include "support/database_builder.h"
+#include "support/differences.h"
 #include "support/recording_sink.h"
 #include "support/folders_afresh.h"
 
@@ -24,16 +25,6 @@ namespace vardeck::test {
 namespace {
 
 using sample::SplitMix64;
-
-// The names of the files that are in only one of the folders, or differ.
-std::vector<std::string> Differences(const TreeSnapshot& a, const TreeSnapshot& b) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : a)
-        if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
-    for (const auto& [name, bytes] : b)
-        if (!a.count(name)) names.push_back(name);
-    return names;
-}
 
 // A generated database and route folder, and their content as generated.
 class Sample {
@@ -106,8 +97,7 @@ Outcome DeleteUnits(FaultFileSystem& fs, const Sample& sample, Pick pick, std::u
     LoadDatabase(ws.database, messages, ws.model);
     Outcome outcome{"", fs.CallCount()};
     try {
-        RunFootprint run;
-        DeleteUnits(Choose(pick, ws.model, seed), ws, run);
+        DeleteUnits(Choose(pick, ws.model, seed), ws);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }

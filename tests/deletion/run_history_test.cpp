@@ -47,8 +47,7 @@ protected:
         StringList selection;
         for (int i = offset; i < ws.model.ActiveUnits->Count(); i += step) selection.Add(ws.model.ActiveUnits->Get(i));
         return FailureText([&] {
-            RunFootprint run;
-            DeleteUnits(selection, ws, run);
+            DeleteUnits(selection, ws);
         });
     }
 

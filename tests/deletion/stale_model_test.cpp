@@ -38,8 +38,7 @@ protected:
         }
         std::string Delete(const StringList& codes) {
             return FailureText([&] {
-                RunFootprint run;
-                DeleteUnits(codes, ws, run);
+                DeleteUnits(codes, ws);
             });
         }
         PosixFileSystem posix;
@@ -104,8 +103,7 @@ TEST_F(StaleModelTest, AFileChangedBehindTheModelStopsTheRunBeforeAnyChange) {
         }
         const TreeSnapshot changed = Snapshot(data());
         EXPECT_EQ(FailureText([&] {
-                      RunFootprint run;
-                      DeleteUnits({"0013"}, ws, run);
+                      DeleteUnits({"0013"}, ws);
                   }),
                   failure);
         EXPECT_EQ(Snapshot(data()), changed);
@@ -118,8 +116,7 @@ TEST_F(StaleModelTest, AnUnchangedFolderRunsAsBefore) {
     (void)ReadBytes(data() / "units.dir");
     std::filesystem::copy_file(data() / "dets.dir", scratch.root() / "dets.copy");
     EXPECT_EQ(FailureText([&] {
-                  RunFootprint run;
-                  DeleteUnits({"0013"}, ws, run);
+                  DeleteUnits({"0013"}, ws);
               }),
               "");
     EXPECT_FALSE(Exists("det00013.dta"));

@@ -189,15 +189,6 @@ std::vector<std::string> Temporaries(const FolderState& folders) {
     return names;
 }
 
-std::vector<std::string> Differences(const FolderState& a, const FolderState& b) {
-    std::vector<std::string> names;
-    for (const auto& [name, value] : a)
-        if (!b.count(name) || b.at(name) != value) names.push_back(name);
-    for (const auto& [name, value] : b)
-        if (!a.count(name)) names.push_back(name);
-    return names;
-}
-
 void BuildSweepDatabase(DatabaseBuilder& build) {
     build.units({{"0012", "0001"}, {"0013", "0001"}, {"0014", "0000"}}).structs({"0012", "0013"});
     build.dets({12, 13, 14}).detector(12, "0012").detector(13, "0013").detector(14, "0012");
@@ -245,8 +236,7 @@ RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const S
     RunOutcome outcome;
     try {
         LoadDatabase(ws.database, messages, ws.model);
-        RunFootprint run;
-        DeleteUnits(codes, ws, run);
+        DeleteUnits(codes, ws);
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }

@@ -12,6 +12,7 @@
 #include "platform/fault_file_system.h"
 #include "platform/file_system.h"
 #include "support/database_builder.h"
+#include "support/differences.h"
 
 namespace vardeck::test {
 
@@ -88,8 +89,5 @@ std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& code
 //   (apart from the backup folder) and divr back byte for byte, leaving no
 //   temporary anywhere.
 void ExpectNothingLost(const Scene& scene, const FolderState& before, bool leftoversAllowed = false);
-
-// Names that are in only one of the states, or differ between them.
-std::vector<std::string> Differences(const FolderState& a, const FolderState& b);
 
 }  // namespace vardeck::test

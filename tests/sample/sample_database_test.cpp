@@ -107,8 +107,7 @@ protected:
     }
 
     void Delete(const StringList& selection) {
-        RunFootprint run;
-        DeleteUnits(selection, ws, run);
+        DeleteUnits(selection, ws);
         EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
     }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "inspect/database_checker.h"
-#include "inspect/read_fault_text.h"
+#include "inspect/consistency_checker.h"
+#include "inspect/why_unreadable.h"
 #include "db/counted_file.h"
 #include "db/failure.h"
 #include "db/formats.h"
@@ -27,7 +27,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::optional<StringList> DatabaseChecker::ReadNumberList(const FilePath& file) {
+std::optional<StringList> ConsistencyChecker::ReadNumberList(const FilePath& file) {
     try {
         return LoadNumberList(db_.fs(), file);
     } catch (const Failure& failure) {
@@ -37,7 +37,7 @@ std::optional<StringList> DatabaseChecker::ReadNumberList(const FilePath& file) 
     }
 }
 
-void DatabaseChecker::CheckWritable(const FilePath& file, const StringList& values) {
+void ConsistencyChecker::CheckWritable(const FilePath& file, const StringList& values) {
     for (const std::string& value : values) {
         try {
             StrToInt(value);
@@ -49,7 +49,7 @@ void DatabaseChecker::CheckWritable(const FilePath& file, const StringList& valu
     }
 }
 
-void DatabaseChecker::CheckSectionFiles() {
+void ConsistencyChecker::CheckSectionFiles() {
     FileSystem& fs = db_.fs();
     std::set<std::string> seen;
     for (int k = 0; k < model_.Sections.Count(); ++k) {
@@ -65,7 +65,7 @@ void DatabaseChecker::CheckSectionFiles() {
                          "section " + section + " is found by scf*.cfg but its member file is missing",
                          Stops::Never);
             else
-                AddAbout(memberFile, "unreadable", ReadFaultText(read, 4), Stops::Never);
+                AddAbout(memberFile, "unreadable", WhyUnreadable(read, 4), Stops::Never);
             continue;
         }
 
@@ -87,7 +87,7 @@ void DatabaseChecker::CheckSectionFiles() {
     }
 }
 
-void DatabaseChecker::CheckConfigurations() {
+void ConsistencyChecker::CheckConfigurations() {
     FileSystem& fs = db_.fs();
     const FoldedTextSet sections(model_.Sections);
     const FileMask lists = names::ConfigurationLists(db_);
@@ -113,18 +113,18 @@ void DatabaseChecker::CheckConfigurations() {
     }
 }
 
-void DatabaseChecker::CheckHistory() {
+void ConsistencyChecker::CheckHistory() {
     if (!historyLoaded_ || model_.HistCount <= 0) return;
     // Dropping a configuration clears its slots in the time-of-day table.
     const FilePath table = names::TodhTab(db_);
     const CountedRead read = ReadFileHead(db_.fs(), table, OpenMode::ReadExclusive, kTimeOfDaySlots);
     if (!read.ok())
         AddAbout(table, "time-of-day-table",
-                 ReadFaultText(read, kTimeOfDaySlots) + ", so a run that drops a configuration stops there",
+                 WhyUnreadable(read, kTimeOfDaySlots) + ", so a run that drops a configuration stops there",
                  Stops::IfSectionRemoved);
 }
 
-void DatabaseChecker::CheckRoutes() {
+void ConsistencyChecker::CheckRoutes() {
     FileSystem& fs = db_.fs();
     const FileMask routes = names::RouteFiles(db_);
     if (!fs.FolderExists(routes.folder)) {
@@ -147,7 +147,7 @@ void DatabaseChecker::CheckRoutes() {
         const FilePath file = In(routes.folder, name);
         const CountedRead head = ReadFileHead(fs, file, OpenMode::ReadExclusive, kRouteHeadBytes);
         if (!head.ok()) {
-            AddAbout(file, "unreadable", ReadFaultText(head, kRouteHeadBytes), Stops::IfFileTouched);
+            AddAbout(file, "unreadable", WhyUnreadable(head, kRouteHeadBytes), Stops::IfFileTouched);
             continue;
         }
         const std::int32_t section = RouteSectionOf(head.entries.data());

@@ -2,12 +2,12 @@
 #include <memory>
 #include <vector>
 
-#include "inspect/database_checker.h"
+#include "inspect/consistency_checker.h"
 #include "files/backup.h"
 
 namespace vardeck {
 
-void DatabaseChecker::CheckLocks() {
+void ConsistencyChecker::CheckLocks() {
     FileSystem& fs = db_.fs();
     const Backup backup{db_};
     // A locked copy in the backup stops a run at the copy of its original.

@@ -1,11 +1,11 @@
-#include "inspect/read_fault_text.h"
+#include "inspect/why_unreadable.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace vardeck {
 
-std::string ReadFaultText(const CountedRead& read, std::size_t bytesNeeded) {
+std::string WhyUnreadable(const CountedRead& read, std::size_t bytesNeeded) {
     switch (read.fault) {
         case ReadFault::None: return "can be read";
         case ReadFault::CannotOpen:

@@ -1,4 +1,4 @@
-#include "db/read_failure_text.h"
+#include "db/loader_failure_texts.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "inspect/database_checker.h"
+#include "inspect/consistency_checker.h"
 #include "db/failure.h"
 #include "files/backup.h"
 #include "files/case_twins.h"
@@ -7,7 +7,7 @@ namespace vardeck {
 
 // A run or a restore that meets two such names stops before its first change,
 // so each pair is named here with the text the run would stop with.
-void DatabaseChecker::CheckCaseTwins() {
+void ConsistencyChecker::CheckCaseTwins() {
     FileSystem& fs = db_.fs();
     const Backup backup{db_};
     for (const FolderPath& folder : {db_.Root(), db_.Units(), db_.Routes(), backup.Folder(), backup.UnitsFolder(),

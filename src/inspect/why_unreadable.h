@@ -9,6 +9,6 @@ namespace vardeck {
 
 // Why a file could not be read, as the end of a sentence that starts with its
 // name: "is missing", "is locked by another process", "is shorter than 24 bytes".
-std::string ReadFaultText(const CountedRead& read, std::size_t bytesNeeded);
+std::string WhyUnreadable(const CountedRead& read, std::size_t bytesNeeded);
 
 }  // namespace vardeck

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<Problem> Check(const ScratchFolder& folder) {
     PosixFileSystem fs;
-    return CheckDatabase(fs, folder.data());
+    return CheckConsistency(fs, folder.data());
 }
 
 std::string Listed(const std::vector<Problem>& problems) {
@@ -26,7 +26,7 @@ std::string Listed(const std::vector<Problem>& problems) {
     return listed;
 }
 
-TEST(CheckDatabase, FindsNothingInACleanDatabase) {
+TEST(CheckConsistency, FindsNothingInACleanDatabase) {
     ScratchFolder small;
     WriteConsistentDatabase(small);
     EXPECT_EQ(Listed(Check(small)), "");
@@ -37,7 +37,7 @@ TEST(CheckDatabase, FindsNothingInACleanDatabase) {
     EXPECT_EQ(Listed(Check(sample)), "");
 }
 
-TEST(CheckDatabase, NamesEachKindOfProblemAndWhatARunMustTouchToMeetIt) {
+TEST(CheckConsistency, NamesEachKindOfProblemAndWhatARunMustTouchToMeetIt) {
     struct Case {
         const char* kind;
         std::string where;
@@ -128,7 +128,7 @@ TEST(CheckDatabase, NamesEachKindOfProblemAndWhatARunMustTouchToMeetIt) {
     }
 }
 
-TEST(CheckDatabase, ChangesNothingAndNamesProblemsInTheOrderItLooks) {
+TEST(CheckConsistency, ChangesNothingAndNamesProblemsInTheOrderItLooks) {
     ScratchFolder folder;
     WriteConsistentDatabase(folder);
     WriteBytes(folder.data() / "cfg00003.dta", NumberListFile({7, 8}));

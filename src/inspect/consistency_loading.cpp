@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "inspect/database_checker.h"
-#include "inspect/read_fault_text.h"
+#include "inspect/consistency_checker.h"
+#include "inspect/why_unreadable.h"
 #include "db/counted_file.h"
 #include "db/failure.h"
 #include "db/formats.h"
@@ -33,7 +33,7 @@ constexpr OwnedKind kLinks{kLinkTable, "orphan-link", "links.dir"};
 
 }  // namespace
 
-bool DatabaseChecker::Load(const FilePath& file, Stops stops, const std::function<void()>& loader) {
+bool ConsistencyChecker::Load(const FilePath& file, Stops stops, const std::function<void()>& loader) {
     try {
         loader();
         return true;
@@ -43,7 +43,7 @@ bool DatabaseChecker::Load(const FilePath& file, Stops stops, const std::functio
     }
 }
 
-void DatabaseChecker::CheckLoading() {
+void ConsistencyChecker::CheckLoading() {
     const FolderSession session(db_.fs());
     IgnoredMessages ignored;
     // A failed load stops a delete before it touches anything; only the history
@@ -56,7 +56,7 @@ void DatabaseChecker::CheckLoading() {
     historyLoaded_ = Load(names::HistDir(db_), Stops::IfFileTouched, [&] { LoadHistory(db_, model_); });
 }
 
-void DatabaseChecker::CheckOwners() {
+void ConsistencyChecker::CheckOwners() {
     StringList unitCodes;
     for (const Record& record : model_.UnitRecords) unitCodes.Add(UnitCodeOf(record.data()));
     const FoldedTextSet listedUnits(unitCodes);
@@ -79,7 +79,7 @@ void DatabaseChecker::CheckOwners() {
                 if (!read.ok()) {
                     // A file that cannot be opened cannot be copied into the backup either.
                     const bool copyFails = read.fault != ReadFault::TooShort;
-                    AddAbout(file, "unreadable", ReadFaultText(read, kind.table.HeadBytes()),
+                    AddAbout(file, "unreadable", WhyUnreadable(read, kind.table.HeadBytes()),
                              copyFails ? Stops::IfFileTouched : Stops::Never);
                     continue;
                 }

@@ -12,11 +12,11 @@
 
 namespace vardeck {
 
-// The state of one CheckDatabase: the model as far as it loads, and the
+// The state of one CheckConsistency: the model as far as it loads, and the
 // problems found so far. Each area of the check is one member function.
-class DatabaseChecker {
+class ConsistencyChecker {
 public:
-    DatabaseChecker(FileSystem& fs, const std::filesystem::path& folder) : db_(fs, folder) {}
+    ConsistencyChecker(FileSystem& fs, const std::filesystem::path& folder) : db_(fs, folder) {}
 
     void CheckLoading();         // the loaders, one by one, so that every rejected file is named
     void CheckOwners();          // detectors and links and the units that own them
