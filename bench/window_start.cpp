@@ -24,11 +24,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/application_title.h"
-#include "app/check_list_box.h"
-#include "app/main_window.h"
-#include "app/window_program.h"
+#include "app/qt/window_program.h"
 #include "platform/large_blocks.h"
+#include "window/application_title.h"
 
 namespace {
 
@@ -78,7 +76,7 @@ int main(int argc, char** argv) {
 
     FailOnDialogs(app);
     vardeck::WindowProgram program(std::nullopt, folder);
-    vardeck::TForm1& window = program.Form1();
+    vardeck::QtForm1& window = program.Window();
     window.show();  // the first show loads the database and fills the list
     const auto* list = window.findChild<QListWidget*>(QStringLiteral("CB"));
     if (!list || list->count() == 0) {
@@ -93,7 +91,7 @@ int main(int argc, char** argv) {
             ran = Trigger(window, "All1");
             for (int row = 0; ran && row < list->count(); ++row) {
                 QListWidgetItem* item = list->item(row);
-                if (keep.count(vardeck::ReadableCode(vardeck::CheckListBox::CodeOf(*item))))
+                if (keep.count(item->text()))  // the code as `list` prints it
                     item->setCheckState(Qt::Unchecked);
                 if (item->checkState() == Qt::Checked) ++ticked;
             }

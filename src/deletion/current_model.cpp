@@ -5,10 +5,13 @@
 #include "db/names.h"
 
 namespace vardeck {
+
+StaleModel::StaleModel(const std::string& changed) : Refusal(changed + kLoadAgain), changed_(changed) {}
+
 namespace {
 
 [[noreturn]] void Changed(const std::string& what) {
-    throw Failure("The database has changed since it was loaded (" + what + ")" + kLoadAgain);
+    throw StaleModel("The database has changed since it was loaded (" + what + ")");
 }
 
 void ExpectSame(FileSystem& fs, const FilePath& file, const std::optional<FileIdentity>& loaded) {

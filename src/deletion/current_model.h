@@ -1,8 +1,22 @@
 #pragma once
 
+#include <string>
+
+#include "db/failure.h"
 #include "deletion/workspace.h"
 
 namespace vardeck {
+
+// The refusal of a run whose model no longer describes the folder.
+class StaleModel : public Refusal {
+public:
+    // `changed`: "The database has changed since it was loaded (units.dir)".
+    explicit StaleModel(const std::string& changed);
+    const std::string& changed() const { return changed_; }
+
+private:
+    std::string changed_;
+};
 
 // Stops a run whose model no longer describes the folder, before it copies,
 // deletes or rewrites anything: its rewrites of the directory files would

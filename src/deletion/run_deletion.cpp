@@ -184,8 +184,11 @@ void RewriteAndCleanUp(const RunFootprint& run, CleanupRun& cleanup, Workspace& 
 void BackUpDeleteAndRewrite(const RunFootprint& run, Workspace& ws) {
     CleanupRun cleanup;
     cleanup.selected = FoldedTextSet(run.Selection);
-    BackUpBeforeDeleting(run, cleanup, ws);
-    EnsureRoomToRestore(ws);
+    // Up to here the database is as it was: the run only copied.
+    RefusedIfFails([&] {
+        BackUpBeforeDeleting(run, cleanup, ws);
+        EnsureRoomToRestore(ws);
+    });
     DeleteOwnFiles(run, ws);
     // Hundreds of rewrites and deletions share one flush.
     WithChangesStaged(ws, [&] { RewriteAndCleanUp(run, cleanup, ws); });
@@ -238,20 +241,22 @@ void RunSteps(const RunFootprint& run, Workspace& ws, RunOutcome& outcome) {
     // listings are kept for one command only: the folder may have changed since the last.
     const FolderSession session(fs);
     // Before anything else, also before the leftovers of another run are taken for a crash's.
-    const auto lock = ws.database.LockForChanges();
-    EnsureModelIsCurrent(ws);
-    // Temporary files a crash may have left where this run writes.
+    const auto lock = RefusedIfFails([&] { return ws.database.LockForChanges(); });
     const Backup backup = ws.backup();
-    for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(), backup.Folder(),
-                                     backup.UnitsFolder(), backup.RoutesFolder(), backup.HistoryFolder()})
-        fs.RemoveLeftovers(folder);
-
     const RunUnderWay underWay(ws, outcome);
     const RecordOfCopies copies(ws);
-    RefuseCaseTwinsInTheRun(run, ws);
-    CreateBackupFolders(backup);
+    RefusedIfFails([&] {
+        EnsureModelIsCurrent(ws);
+        // Temporary files a crash may have left where this run writes.
+        for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(),
+                                         backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder(),
+                                         backup.HistoryFolder()})
+            fs.RemoveLeftovers(folder);
+        RefuseCaseTwinsInTheRun(run, ws);
+        CreateBackupFolders(backup);
+    });
     if (!ws.recordRuns) return BackUpDeleteAndRewrite(run, ws);
-    RecordedRun recorded(ws, RunHistory::Begin(backup, "delete", run.Selection));
+    RecordedRun recorded(ws, RefusedIfFails([&] { return RunHistory::Begin(backup, "delete", run.Selection); }));
     try {
         BackUpDeleteAndRewrite(run, ws);
     } catch (const Failure& failure) {
@@ -267,6 +272,10 @@ RunOutcome RunDeletion(const RunFootprint& run, Workspace& ws) {
     RunOutcome outcome;
     try {
         RunSteps(run, ws, outcome);
+    } catch (const StaleModel& stale) {
+        throw RunStopped(stale.what(), std::move(outcome), RunStopped::Changed::Nothing, stale.changed());
+    } catch (const Refusal& refusal) {
+        throw RunStopped(refusal.what(), std::move(outcome), RunStopped::Changed::Nothing);
     } catch (const Failure& failure) {
         throw RunStopped(failure.what(), std::move(outcome));
     }

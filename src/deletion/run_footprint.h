@@ -93,8 +93,19 @@ private:
 // A run that stopped: its failure's text, and how far it got.
 class RunStopped : public Failure {
 public:
-    RunStopped(const std::string& text, RunOutcome outcome) : Failure(text), outcome(std::move(outcome)) {}
+    // Nothing: it stopped before its first change to the database folder
+    // (it may have copied into the backup).
+    enum class Changed { Nothing, Something };
+
+    RunStopped(const std::string& text, RunOutcome outcome, Changed changed = Changed::Something,
+               std::string staleModel = {})
+        : Failure(text), outcome(std::move(outcome)), changed(changed), staleModel(std::move(staleModel)) {}
+
     RunOutcome outcome;
+    Changed changed;
+    // Where the folder no longer matched the loaded model, what changed:
+    // "The database has changed since it was loaded (units.dir)".
+    std::string staleModel;
 };
 
 // What depends on the selection in the loaded model, and the names the run

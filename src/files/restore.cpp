@@ -41,6 +41,9 @@ void FinishCopyingBack(CopyBatch& batch, const std::vector<Attempt>& attempts, C
     }
 }
 
+// No file has been copied back, or tried, by this command yet.
+bool NothingCopiedBack(const CopiedBack& done) { return done.files == 0 && done.notRestored.empty(); }
+
 }  // namespace
 
 // A folder of copies that is there but cannot be read is named among what
@@ -54,10 +57,12 @@ void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies
     for (std::size_t i = 0; i < 3; ++i) {
         const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names[i]);
         readable[i] = listed.ok();
-        if (readable[i])
-            RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]);
-        else
+        if (!readable[i])
             unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + std::strerror(listed.error) + ")");
+        else if (NothingCopiedBack(done))
+            RefusedIfFails([&] { RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]); });
+        else
+            RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]);
     }
     // Every file goes to a temporary first; one flush, then the renames in order.
     const std::unique_ptr<CopyBatch> batch = fs.StartCopyBackBatch();
@@ -79,7 +84,7 @@ std::size_t RestoreBackup(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
     // Folders are opened afresh, so the one locked is the one worked in.
     const FolderSession session(fs);
-    const auto lock = backup.db.LockForChanges();
+    const auto lock = RefusedIfFails([&] { return backup.db.LockForChanges(); });
     // Hidden temporaries that a crashed run or restore left behind go first.
     for (const FolderPath& folder : {backup.Folder(), backup.db.Root(), backup.UnitsFolder(), backup.db.Units(),
                                      backup.RoutesFolder(), backup.db.Routes(), backup.HistoryFolder()})

@@ -115,7 +115,7 @@ TEST(BusyWindow, LoadRunAndRestoreAreDrawnWhileTheyWorkAndTakeNoInput) {
     window.dialogs.chosenFolders.push_back(scratch.data());
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
-        if (std::string(step.command) == "SelectUnits1") window.List().TickMatching(StringList{"0012"});
+        if (std::string(step.command) == "SelectUnits1") window.Tick({"0012"});
         const Seen seen = RunSlowly(window, step.command);
 
         ASSERT_GT(seen.steps, 3) << (window.dialogs.errors.empty() ? "" : window.dialogs.errors.front());

@@ -4,10 +4,9 @@
 
 #include <chrono>
 
-#include "app/command_line.h"
-#include "app/window_program.h"
 #include "run_window_program.h"
 #include "support/database_builder.h"
+#include "window/command_line.h"
 
 namespace vardeck::test {
 namespace {

@@ -34,7 +34,7 @@ TEST_F(DatabaseAtStart, GoWithNothingTickedOnlySaysSoThenGoWithTicksDeletes) {
     EXPECT_TRUE(window.List().isVisible());
     EXPECT_EQ(Snapshot(scratch.data()), before);
 
-    window.List().TickMatching(StringList{"0012"});
+    window.Tick({"0012"});
     window.Choose("SelectUnits1");
 
     EXPECT_EQ(window.dialogs.messages.size(), 1u);
@@ -59,18 +59,18 @@ TEST_F(DatabaseAtStart, GoWithNothingTickedOnlySaysSoThenGoWithTicksDeletes) {
 }
 
 TEST_F(DatabaseAtStart, GoSelectsTheTickedUnitsInTheListsOrderAndDropsTheAdvanceList) {
-    window.form->Selection = StringList{"ab7C"};
-    window.List().TickMatching(StringList{"ab7c", "0012"});
+    window.presenter.Selection = StringList{"ab7C"};
+    window.Tick({"ab7C", "0012"});
     window.Choose("SelectUnits1");
 
-    EXPECT_EQ(window.form->Selection, (StringList{"0012", "ab7C"}));
+    EXPECT_EQ(window.presenter.Selection, (StringList{"0012", "ab7C"}));
     EXPECT_EQ(window.ItemTexts(), (Texts{"0012", "ab7C"}));
     EXPECT_EQ(ReadBytes(scratch.data() / "units.dir"),
               RecordFile({UnitRecord("0040", "0000"), UnitRecord("0003", "0001")}));
 }
 
 TEST_F(DatabaseAtStart, RestoreAfterGoBringsTheFolderBackAndLeavesNoCommand) {
-    window.List().TickMatching(StringList{"0012", "0003"});
+    window.Tick({"0012", "0003"});
     window.Choose("SelectUnits1");
     window.Choose("Restore1");
 
@@ -108,7 +108,7 @@ TEST_F(DatabaseAtStart, LongStepsRunUnderTheHourglassAfterTheirTextIsDrawn) {
                         !paints.painted.empty() && paints.painted.back() == status});
     };
 
-    window.List().TickMatching(StringList{"0012"});
+    window.Tick({"0012"});
     window.Choose("SelectUnits1");
     ASSERT_FALSE(seen.empty());
     for (const Moment& moment : seen) EXPECT_EQ(moment, (Moment{"deleteing...", true, false, true}));
@@ -119,22 +119,27 @@ TEST_F(DatabaseAtStart, LongStepsRunUnderTheHourglassAfterTheirTextIsDrawn) {
     for (const Moment& moment : seen) EXPECT_EQ(moment, (Moment{"Restoring", true, false, true}));
 }
 
-TEST_F(DatabaseAtStart, ARunFailureLeavesNoCommandButGivesTheCursorBack) {
+// Refused before its first change, the run gives the window back: the list
+// shows again with its ticks, under the cursor it had.
+TEST_F(DatabaseAtStart, ARefusedRunGivesTheListBackWithItsTicksAndTheCursor) {
     WriteBytes(scratch.data() / "restore", Text("a file where the backup folder goes"));
     const TreeSnapshot untouched = Snapshot(scratch.data());
-    window.List().TickMatching(StringList{"0012"});
+    window.Tick({"0012"});
     window.Choose("SelectUnits1");
 
     EXPECT_EQ(window.dialogs.errors, Texts{"Cannot create the backup folder restore."});
-    EXPECT_EQ(window.Status(), "deleteing...");
-    EXPECT_EQ(window.VisibleMenu(), Texts{});
-    EXPECT_FALSE(window.List().isVisible());
+    EXPECT_EQ(window.Status(), "");
+    EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
+    EXPECT_TRUE(window.List().isVisible());
+    EXPECT_EQ(window.ItemTexts(), (Texts{"0003", "0012", "ab7C"}));
+    EXPECT_EQ(window.List().item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(window.TickedCodes(), Texts{"0012"});
     EXPECT_EQ(window.form->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(Snapshot(scratch.data()), untouched);
 }
 
 TEST_F(DatabaseAtStart, ARestoreFailureNamesTheFileAndGivesTheCursorBack) {
-    window.List().TickMatching(StringList{"0012"});
+    window.Tick({"0012"});
     window.Choose("SelectUnits1");
     {
         HeldLock otherProcess(scratch.data() / "units.dir");
@@ -150,7 +155,7 @@ TEST_F(DatabaseAtStart, ARestoreFailureNamesTheFileAndGivesTheCursorBack) {
 
 // A backup folder that cannot be read is named once the rest is back: never "Done".
 TEST_F(DatabaseAtStart, ARestoreThatCannotReadABackupFolderNamesIt) {
-    window.List().TickMatching(StringList{"0012"});
+    window.Tick({"0012"});
     window.Choose("SelectUnits1");
     window.fs.unlistable = {"restore/units"};
     window.Choose("Restore1");
@@ -177,32 +182,31 @@ struct DatabaseChosenLater : testing::Test {
 };
 
 // The restore changed a file the list was loaded from: a Go! from that list
-// would undo it, so it is refused, with the text that says what to do.
-TEST_F(DatabaseChosenLater, RestoreBeforeGoCopiesTheBackupAndAGoFromTheListLoadedBeforeItIsRefused) {
+// would undo it, so it is refused; the list is loaded again, its ticks kept,
+// and the next Go! deletes.
+TEST_F(DatabaseChosenLater, AGoAfterARestoreLoadsTheListAgainAndTheNextGoDeletes) {
     window.Choose("Restore1");
     EXPECT_EQ(ReadBytes(scratch.data() / "det00012.dta"), Text("earlier"));
     EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
     EXPECT_EQ(window.Status(), "Done");
-    EXPECT_EQ(window.ItemTexts(), (Texts{"0003", "0012", "ab7C"}));
 
-    window.List().TickMatching(StringList{"ab7C"});
+    window.Tick({"ab7C"});
     window.Choose("SelectUnits1");
     EXPECT_EQ(window.dialogs.errors,
-              Texts{"The database has changed since it was loaded (det00012.dta). Load it again before deleting."});
+              Texts{"The database has changed since it was loaded (det00012.dta). It was loaded again; check the "
+                    "ticked units and choose Go! again."});
     EXPECT_TRUE(std::filesystem::exists(scratch.data() / "det00007.dta"));
-    // Restore took itself off the bar, and a failed Go! gives nothing back.
-    EXPECT_EQ(window.VisibleMenu(), Texts{});
-}
+    EXPECT_EQ(window.VisibleMenu(), (Texts{"Go!", "Check"}));
+    EXPECT_TRUE(window.List().isVisible());
+    EXPECT_EQ(window.ItemTexts(), (Texts{"0003", "0012", "ab7C"}));
+    EXPECT_EQ(window.TickedCodes(), Texts{"ab7C"});
+    EXPECT_FALSE(window.List().testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(window.form->cursor().shape(), Qt::ArrowCursor);
 
-TEST_F(DatabaseChosenLater, ARunFailureLeavesRestoreOffered) {
-    std::filesystem::remove_all(scratch.data() / "restore");
-    WriteBytes(scratch.data() / "restore", Text("a file where the backup folder goes"));
-    window.List().TickMatching(StringList{"0012"});
     window.Choose("SelectUnits1");
-
-    EXPECT_EQ(window.dialogs.errors, Texts{"Cannot create the backup folder restore."});
-    EXPECT_EQ(window.VisibleMenu(), Texts{"Restore"});
-    EXPECT_EQ(window.Status(), "deleteing...");
+    EXPECT_EQ(window.dialogs.errors.size(), 1u);
+    EXPECT_EQ(window.Status(), "Done!");
+    EXPECT_FALSE(std::filesystem::exists(scratch.data() / "det00007.dta"));
 }
 
 }  // namespace

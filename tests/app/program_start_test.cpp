@@ -15,7 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QWindow>
 
-#include "app/window_program.h"
+#include "app/qt/window_program.h"
+#include "window/command_line.h"
 #include "support/bytes.h"
 #include "support/held_lock.h"
 #include "window_harness.h"
@@ -36,7 +37,7 @@ TEST(ProgramStart, EveryArgumentIsACodeUnalteredAndNoneLeavesTheSelectionAbsent)
 TEST(MainWindow, IsBuiltWithTheControlsAndSettingsOfItsDefinition) {
     ScratchFolder scratch;
     WindowHarness window(scratch.data());
-    TForm1& form = *window.form;
+    QtForm1& form = *window.form;
 
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), "Vardeck Zelmora -Delete intersections");
@@ -241,8 +242,8 @@ TEST(CheckList, LaysItemsOutInEightEqualColumnsFlowingDown) {
     WindowHarness window(scratch.data());
     CheckListBox& list = window.List();
     window.Show();
-    StringList codes;
-    for (int i = 0; i < 100; ++i) codes.Add(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+    std::vector<QString> codes;
+    for (int i = 0; i < 100; ++i) codes.push_back(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
     list.Fill(codes);
 
     EXPECT_EQ(list.flow(), QListView::TopToBottom);

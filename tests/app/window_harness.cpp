@@ -71,9 +71,9 @@ std::unique_ptr<WriteBatch> ObservedFileSystem::StartWriteBatch() {
 }
 
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)
-    : ws(pacedFs, messages, startFolder) {
-    form = std::make_unique<TForm1>(ws, dialogs, busy);
-    form->Selection = std::move(selection);
+    : form(std::make_unique<QtForm1>(dialogs, busy)), ws(pacedFs, messages, startFolder) {
+    presenter.Selection = std::move(selection);
+    form->Attach(presenter);
 }
 
 void WindowHarness::Show() {
@@ -121,25 +121,21 @@ std::vector<std::string> WindowHarness::ItemTexts() const {
     return texts;
 }
 
-std::vector<std::string> WindowHarness::TickedCodes() const { return List().TickedCodes().Items(); }
+void WindowHarness::Tick(const std::vector<std::string>& texts) {
+    for (int row = 0; row < List().count(); ++row)
+        if (std::find(texts.begin(), texts.end(), List().item(row)->text().toStdString()) != texts.end())
+            List().item(row)->setCheckState(Qt::Checked);
+}
+
+std::vector<std::string> WindowHarness::TickedCodes() const {
+    const std::vector<bool> ticks = form->Ticks();
+    const std::vector<UnitCode>& items = presenter.State().items;
+    std::vector<std::string> ticked;
+    for (std::size_t i = 0; i < ticks.size() && i < items.size(); ++i)
+        if (ticks[i]) ticked.push_back(items[i]);
+    return ticked;
+}
 
 std::string WindowHarness::Status() const { return form->StatusText().toStdString(); }
-
-void WriteSmallDatabase(const std::filesystem::path& data) {
-    DatabaseBuilder(data)
-        .units({{"0012", "0001"}, {"ab7C", "0001"}, {"0040", "0000"}, {"0003", "0001"}})
-        .structs({"0012", "ab7C", "0040", "0003"})
-        .dets({12, 7})
-        .detector(12, "0012")
-        .detector(7, "ab7C")
-        .links({5})
-        .link(5, "0012")
-        .file("units/int00012.unt", Text("unit 12"));
-}
-
-TreeSnapshot WithoutBackup(TreeSnapshot snapshot) {
-    std::erase_if(snapshot, [](const auto& entry) { return entry.first.starts_with("restore/"); });
-    return snapshot;
-}
 
 }  // namespace vardeck::test

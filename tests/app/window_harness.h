@@ -10,14 +10,17 @@
 
 #include <QAction>
 
-#include "app/busy_window.h"
-#include "app/check_list_box.h"
-#include "app/main_window.h"
-#include "app/paced_file_system.h"
-#include "app/user_dialogs.h"
+#include "app/qt/busy_window.h"
+#include "app/qt/check_list_box.h"
+#include "app/qt/qt_form1.h"
+#include "app/qt/user_dialogs.h"
 #include "deletion/workspace.h"
 #include "platform/posix_file_system.h"
 #include "support/database_builder.h"
+#include "support/small_database.h"
+#include "window/form1.h"
+#include "window/paced_file_system.h"
+#include "window/view_message_sink.h"
 
 namespace vardeck::test {
 
@@ -62,8 +65,9 @@ public:
     std::vector<std::string> unlistable;
 };
 
-// One Form1 over a workspace on a real folder, as the program builds it: the
-// workspace sees the file system through the steps that keep the window drawn.
+// One Qt window and its logic over a workspace on a real folder, as the
+// program builds them: the workspace sees the file system through the steps
+// that keep the window drawn.
 class WindowHarness {
 public:
     explicit WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection = {});
@@ -79,6 +83,9 @@ public:
     std::vector<std::string> VisibleMenu() const;
     CheckListBox& List() const;
     std::vector<std::string> ItemTexts() const;
+    // Ticks the items showing these texts, as a click on each does.
+    void Tick(const std::vector<std::string>& texts);
+    // The codes of the ticked items, as the window's logic reads them.
     std::vector<std::string> TickedCodes() const;
     std::string Status() const;
 
@@ -86,16 +93,10 @@ public:
     ObservedFileSystem fs;
     BusyWindow busy;
     PacedFileSystem pacedFs{fs, [this] { busy.BetweenSteps(); }};
-    DialogMessageSink messages{dialogs};
+    std::unique_ptr<QtForm1> form;
+    ViewMessageSink messages{*form};
     Workspace ws;
-    std::unique_ptr<TForm1> form;
+    TForm1 presenter{ws, *form};
 };
-
-// Units 0012, ab7C and 0003 in service and 0040 out of service, in that file
-// order; detector 12 and link 5 of 0012, detector 7 of ab7C; the unit file of 0012.
-void WriteSmallDatabase(const std::filesystem::path& data);
-
-// The files of a database folder without its backup folder.
-TreeSnapshot WithoutBackup(TreeSnapshot snapshot);
 
 }  // namespace vardeck::test

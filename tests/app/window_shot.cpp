@@ -9,8 +9,9 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "app/application_title.h"
-#include "app/window_program.h"
+#include "window/application_title.h"
+#include "app/qt/window_program.h"
+#include "window/command_line.h"
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(vardeck::kApplicationTitle));
@@ -24,11 +25,11 @@ int main(int argc, char** argv) {
 
     vardeck::WindowProgram program(vardeck::SelectionFromArguments(argc - 1, argv + 1),
                                    std::filesystem::current_path());
-    program.Form1().show();
+    program.Window().show();
     int status = 1;
     // Time for the first show to load and for the window to be drawn.
     QTimer::singleShot(1000, &app, [&] {
-        if (program.Form1().grab().save(picture, "PNG"))
+        if (program.Window().grab().save(picture, "PNG"))
             status = 0;
         else
             std::fprintf(stderr, "cannot write %s\n", argv[1]);

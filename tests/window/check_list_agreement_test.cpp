@@ -4,21 +4,33 @@
 
 #include <optional>
 
-#include "app/check_list_box.h"
 #include "cli/code_arguments.h"
+#include "cli/stderr_reporter.h"
 #include "db/check_list.h"
 #include "db/printable_text.h"
-#include "deletion/workspace.h"
-#include "platform/posix_file_system.h"
+#include "desk.h"
 
 namespace vardeck::test {
 namespace {
 
-std::vector<std::string> Shown(const CheckListBox& list) {
-    std::vector<std::string> codes;
-    for (int row = 0; row < list.count(); ++row) codes.push_back(CheckListBox::CodeOf(*list.item(row)));
-    return codes;
-}
+// The window's first show on a database of those units in service, with the codes ticked in advance.
+struct WindowOn {
+    WindowOn(const StringList& units, const std::vector<std::string>& codes) : desk(scratch.data(), StringList(codes)) {
+        std::vector<std::pair<std::string, std::string>> records;
+        for (const std::string& unit : units) records.push_back({unit, "0001"});
+        DatabaseBuilder(scratch.data()).units(records).structs({}).dets({}).links({});
+        desk.Run(&TForm1::FormShow);
+    }
+    StringList Ticked() const {
+        StringList ticked;
+        const std::vector<UnitCode>& items = desk.form.State().items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (desk.view.ticks.at(i)) ticked.Add(items[i]);
+        return ticked;
+    }
+    ScratchFolder scratch;
+    Desk desk;
+};
 
 TEST(CheckListAgreement, WindowAndCommandLineOrderAndTickTheSameCodes) {
     const StringList units{"b002", "A001", "0x01", "a001", "B001", std::string("a\0\0\0", 4), "\xE9" "001", "ab\\1"};
@@ -41,16 +53,14 @@ TEST(CheckListAgreement, WindowAndCommandLineOrderAndTickTheSameCodes) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CheckListBox window(nullptr);
-        window.Fill(units);
-        EXPECT_EQ(Shown(window), CheckListOrder(units));
+        const WindowOn window(units, c.codes);
+        EXPECT_EQ(window.desk.form.State().items, CheckListOrder(units));
 
-        window.TickMatching(StringList(c.codes));
         std::vector<std::string> typed;
         for (const std::string& code : c.codes) typed.push_back(Printable(code));
         const std::optional<StringList> selected = cli::SelectionFromCodes(ws, typed, reporter);
         ASSERT_TRUE(selected.has_value());
-        EXPECT_EQ(window.TickedCodes(), *selected);
+        EXPECT_EQ(window.Ticked(), *selected);
         EXPECT_FALSE(selected->Empty());
     }
 }
@@ -62,10 +72,9 @@ TEST(CheckListAgreement, ACodeThatTicksNothingIsPassedOverByTheWindowAndRefusedB
     Workspace ws(fs, reporter, "/nonexistent");
     ws.model.ActiveUnits = units;
 
-    CheckListBox window(nullptr);
-    window.Fill(units);
-    window.TickMatching(StringList{"0013", "12"});
-    EXPECT_EQ(window.TickedCodes(), StringList{"0013"});
+    const WindowOn window(units, {"0013", "12"});
+    EXPECT_EQ(window.Ticked(), StringList{"0013"});
+    EXPECT_TRUE(window.desk.view.messages.empty());
     EXPECT_EQ(cli::SelectionFromCodes(ws, {"0013", "12"}, reporter), std::nullopt);
 }
 

@@ -3,12 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "db/message_sink.h"
-
 namespace vardeck {
 
-// What the window asks of the user: boxes and the folder dialog. The program
-// shows real modal dialogs; tests answer without blocking.
+// The boxes and the folder dialog of the Qt window. The program shows real
+// modal dialogs; the widget tests answer without blocking.
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
@@ -19,16 +17,6 @@ public:
     virtual void ShowError(const std::string& text) = 0;
     // Lets the user pick a folder, starting at `start`. A cancel gives `start` back.
     virtual std::filesystem::path ChooseFolder(const std::filesystem::path& start) = 0;
-};
-
-// Messages the core shows in the middle of a load go to the same plain box.
-class DialogMessageSink : public MessageSink {
-public:
-    explicit DialogMessageSink(UserDialogs& dialogs) : dialogs_(dialogs) {}
-    void ShowMessage(const std::string& text) override { dialogs_.ShowMessage(text); }
-
-private:
-    UserDialogs& dialogs_;
 };
 
 }  // namespace vardeck

@@ -7,9 +7,9 @@
 
 #include <QApplication>
 
-#include "app/application_title.h"
-#include "app/command_line.h"
-#include "app/window_program.h"
+#include "window/application_title.h"
+#include "window/command_line.h"
+#include "app/qt/window_program.h"
 #include "platform/large_blocks.h"
 
 #ifndef VARDECK_VERSION
@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
     if (error) startFolder = ".";
 
     vardeck::WindowProgram program(vardeck::SelectionFromArguments(argc, argv), startFolder);
-    program.Form1().show();
+    program.Window().show();
     return app.exec();
 }

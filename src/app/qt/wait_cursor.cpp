@@ -1,4 +1,4 @@
-#include "app/wait_cursor.h"
+#include "app/qt/wait_cursor.h"
 
 namespace vardeck {
 

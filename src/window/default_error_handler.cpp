@@ -1,4 +1,4 @@
-#include "app/default_error_handler.h"
+#include "window/default_error_handler.h"
 
 #include <exception>
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace vardeck {
 
-void RunHandler(UserDialogs& dialogs, const std::function<void()>& handler) noexcept {
+void RunHandler(WindowView& view, const std::function<void()>& handler) noexcept {
     std::string failure;
     try {
         handler();
@@ -18,7 +18,7 @@ void RunHandler(UserDialogs& dialogs, const std::function<void()>& handler) noex
         failure = "Unexpected error";
     }
     try {
-        dialogs.ShowError(ErrorBoxText(failure));
+        view.ShowError(ErrorBoxText(failure));
     } catch (...) {
         // Nothing is left to tell the user with; the window goes on.
     }

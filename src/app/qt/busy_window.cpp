@@ -1,4 +1,4 @@
-#include "app/busy_window.h"
+#include "app/qt/busy_window.h"
 
 #include <QCoreApplication>
 #include <QEvent>

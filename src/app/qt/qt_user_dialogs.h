@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/user_dialogs.h"
+#include "app/qt/user_dialogs.h"
 
 namespace vardeck {
 

@@ -1,4 +1,4 @@
-#include "app/paced_file_system.h"
+#include "window/paced_file_system.h"
 
 #include "platform/hooked_batches.h"
 

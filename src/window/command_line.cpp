@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "window/command_line.h"
 
 #include <string_view>
 
@@ -10,6 +10,13 @@ WindowRequest RequestOf(int argc, const char* const* argv) {
     if (first == "--help") return WindowRequest::PrintHelp;
     if (first == "--version") return WindowRequest::PrintVersion;
     return WindowRequest::ShowWindow;
+}
+
+std::optional<StringList> SelectionFromArguments(int argc, const char* const* argv) {
+    if (argc <= 1) return std::nullopt;
+    StringList selection;
+    for (int i = 1; i < argc; ++i) selection.Add(argv[i]);
+    return selection;
 }
 
 const char* HelpText() {
