@@ -2,6 +2,7 @@
 // without a database, and the units ticked in advance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <QAction>
@@ -14,8 +15,10 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QWindow>
+#include <QTest>
 
 #include "app/qt/window_program.h"
+#include "sample/sample_plan.h"
 #include "window/command_line.h"
 #include "support/bytes.h"
 #include "support/held_lock.h"
@@ -222,6 +225,40 @@ TEST(CheckList, ShowsEveryCodeWholeAndCodesThatDifferNeverLookAlike) {
     EXPECT_GT(list.gridSize().width(), list.viewport()->width() / 8);  // the codes do not fit in eighths
     EXPECT_NE(drawn.at("W305"), drawn.at("W336"));
     EXPECT_NE(drawn.at("\\x00\\x01ab"), drawn.at("\\x00\\x02ab"));
+}
+
+// At a real site's size, in the window's own size: eight whole columns,
+// where the codes need a smaller font for it; typing a code finds it.
+TEST(CheckList, ShowsARealSitesCodesWholeInEightColumnsAndFindsATypedCode) {
+    SampleOptions sample;
+    sample.units = 5000;
+    std::vector<std::pair<std::string, std::string>> units;
+    for (const sample::Unit& unit : sample::MakePlan(sample).units) units.push_back({unit.code, unit.status});
+    ScratchFolder scratch;
+    DatabaseBuilder(scratch.data()).units(units).structs({}).dets({}).links({});
+    WindowHarness window(scratch.data());
+    window.Show();
+    CheckListBox& list = window.List();
+    ASSERT_GT(list.count(), 4000);
+
+    EXPECT_EQ(list.gridSize().width(), list.viewport()->width() / 8);
+    EXPECT_LE(list.font().pointSizeF(), window.form->font().pointSizeF());
+    EXPECT_GE(list.font().pointSizeF(), CheckListBox::kSmallestPointSize);
+    const QFontMetrics metrics = list.fontMetrics();
+    QListWidgetItem* widest = list.item(0);
+    for (int row = 0; row < list.count(); ++row)
+        if (metrics.horizontalAdvance(list.item(row)->text()) > metrics.horizontalAdvance(widest->text()))
+            widest = list.item(row);
+    list.scrollToItem(widest);
+    EXPECT_LE(metrics.horizontalAdvance(widest->text()), RoomForText(list, *widest)) << widest->text().toStdString();
+    EXPECT_EQ(widest->toolTip(), widest->text());
+
+    const std::vector<std::string> codes = window.ItemTexts();
+    const auto lettered = std::find_if(codes.begin(), codes.end(), [](const std::string& c) { return c[0] >= 'A'; });
+    ASSERT_NE(lettered, codes.end());
+    QTest::keyClicks(&list, QString::fromStdString(lettered->substr(0, 3)));
+    ASSERT_NE(list.currentItem(), nullptr);
+    EXPECT_EQ(list.currentItem()->text().toStdString(), *lettered);
 }
 
 TEST(CheckList, NoneAndAllUntickAndTickEveryItem) {

@@ -13,17 +13,6 @@
 namespace vardeck {
 namespace {
 
-// A box is at least as wide as its caption needs beside the window manager's
-// buttons: a short text ("Done") would otherwise leave the caption cut short.
-// The frame's font is the window manager's: twice the box's is room enough.
-void MakeRoomForCaption(QMessageBox& box) {
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid) return;
-    const int width = 2 * QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 3 * 32;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
-}
-
 // A box without a parent is centred on the screen and modal to the whole program.
 void ShowBox(QMessageBox::Icon icon, const std::string& text) {
     QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), ToQString(text), QMessageBox::Ok);
@@ -33,6 +22,16 @@ void ShowBox(QMessageBox::Icon icon, const std::string& text) {
 }
 
 }  // namespace
+
+// The frame's font is the window manager's: twice the box's, and room for
+// three buttons, is enough for the common ones.
+void MakeRoomForCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = 2 * QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 3 * 32;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 void QtUserDialogs::ShowMessage(const std::string& text) { ShowBox(QMessageBox::NoIcon, text); }
 

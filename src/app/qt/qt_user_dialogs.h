@@ -2,7 +2,13 @@
 
 #include "app/qt/user_dialogs.h"
 
+class QMessageBox;
+
 namespace vardeck {
+
+// Makes a box at least as wide as its caption needs beside the window
+// manager's buttons: a short text ("Done") would otherwise cut the caption short.
+void MakeRoomForCaption(QMessageBox& box);
 
 // The real boxes and folder dialog, modal and centred on the screen.
 class QtUserDialogs : public UserDialogs {
