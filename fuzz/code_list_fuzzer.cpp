@@ -36,7 +36,7 @@ struct ExpectedMembers {
 ExpectedMembers MembersOf(const MemoryFileSystem::File& file) {
     ExpectedMembers expected;
     const auto byteCount = Int32At(file.bytes, 0);
-    if (file.state == FileState::Locked) {
+    if (file.state == MemoryFileState::Locked) {
         expected.mustFail = expected.mayFail = true;
     } else if (!byteCount) {
         expected.mayFail = true;

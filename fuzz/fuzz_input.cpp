@@ -22,9 +22,9 @@ FilePart DecodeFilePart(const Bytes& part) {
     if (part.empty()) return {};
     FilePart decoded;
     switch (part[0] % 4) {
-        case 0: decoded.state = FileState::Present; break;
-        case 1: decoded.state = FileState::Locked; break;
-        case 2: decoded.state = FileState::ReadOnly; break;
+        case 0: decoded.state = MemoryFileState::Present; break;
+        case 1: decoded.state = MemoryFileState::Locked; break;
+        case 2: decoded.state = MemoryFileState::ReadOnly; break;
         default: return {};
     }
     decoded.bytes.assign(part.begin() + 1, part.end());

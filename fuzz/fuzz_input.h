@@ -9,7 +9,7 @@
 
 #include "db/failure.h"
 #include "db/message_sink.h"
-#include "memory_file_system.h"
+#include "platform/memory_file_system.h"
 
 // Shared by the fuzz targets: how an input becomes files, an independent
 // reading of the file formats to check the readers against, and the check
@@ -25,7 +25,7 @@ std::vector<Bytes> SplitParts(const std::uint8_t* data, std::size_t size);
 // A part's first byte, taken modulo 4, says how its file is served: 0 present,
 // 1 locked, 2 read-only, 3 missing. The file's bytes follow it.
 struct FilePart {
-    std::optional<FileState> state;  // none: the file is missing
+    std::optional<MemoryFileState> state;  // none: the file is missing
     Bytes bytes;
 };
 FilePart DecodeFilePart(const Bytes& part);

@@ -30,7 +30,7 @@ std::optional<std::vector<std::int32_t>> NumbersIn(const Bytes& file) {
 // The text a directory that cannot be loaded fails with.
 std::string DirectoryFailure(const FilePart& directory) {
     if (!directory.state) return "File not found";
-    if (*directory.state == FileState::ReadOnly) return "File access denied";
+    if (*directory.state == MemoryFileState::ReadOnly) return "File access denied";
     const auto byteCount = Int32At(directory.bytes, 0);
     if (byteCount && *byteCount / 4 < 0) return "Range check error";
     return "Read beyond end of file";
@@ -61,7 +61,7 @@ void CheckLoad(const NumberDirectory& kind, MemoryFileSystem& fs, const Database
     Require(fs.OpenFiles() == 0, "the loader closes every file it opened");
 
     const auto numbers = directory.state ? NumbersIn(directory.bytes) : std::nullopt;
-    if (!numbers || *directory.state == FileState::ReadOnly) {
+    if (!numbers || *directory.state == MemoryFileState::ReadOnly) {
         Require(failure == DirectoryFailure(directory), "a directory that cannot be loaded fails with its text");
         Require((model.*kind.texts).Empty() && (model.*kind.owners).Empty(),
                 "a failed load leaves the texts and owners it replaced empty");
@@ -82,7 +82,7 @@ void CheckLoad(const NumberDirectory& kind, MemoryFileSystem& fs, const Database
         const std::string dataName = kind.dataPrefix + text + ".dta";
         const MemoryFileSystem::File* data = fs.Find(db.File(dataName));
         std::string owner = "0000";
-        if (data && data->state == FileState::Locked)
+        if (data && data->state == MemoryFileState::Locked)
             expectedMessages.push_back("Cannot open file " + dataName);
         else if (data && data->bytes.size() < kind.ownerOffset + 4)
             expectedMessages.push_back("Read beyond end of file");
@@ -97,7 +97,7 @@ void CheckLoad(const NumberDirectory& kind, MemoryFileSystem& fs, const Database
 // LoadNumberList of the directory, then SaveNumberList of what it gave.
 void CheckRoundTrip(MemoryFileSystem& fs, const DatabaseFolder& db, const FilePart& list) {
     const auto numbers = list.state ? NumbersIn(list.bytes) : std::nullopt;
-    const bool readable = numbers && *list.state != FileState::Locked;
+    const bool readable = numbers && *list.state != MemoryFileState::Locked;
     StringList texts;
     const auto loadFailure = FailureOf([&] { texts = LoadNumberList(fs, db.File("dets.dir")); });
     Require(fs.OpenFiles() == 0, "LoadNumberList closes the file");

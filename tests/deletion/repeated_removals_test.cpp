@@ -1,4 +1,5 @@
 #include <limits>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,11 @@
 #include "db/numbers.h"
 #include "deletion/deletion.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/memory_file_system.h"
 #include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
-#include "support/folders_afresh.h"
+#include "support/memory_tree.h"
 
 // One run's section removals remember the configuration lists and route heads
 // they have seen. Removing section after section must end exactly as removals
@@ -39,19 +40,25 @@ struct Outcome {
 
 // Every section of a generated database, some twice, then one that is no number.
 Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
-    ScratchFolder scratch;
-    WriteSampleDatabase(scratch.root(), {.units = 40, .seed = 11});
-    PosixFileSystem posix;
-    FaultFileSystem fs(posix);
+    static const ScratchFolder scratch;
+    static const MemoryFileSystem generated = [] {
+        WriteSampleDatabase(scratch.root(), {.units = 40, .seed = 11});
+        MemoryFileSystem files;
+        const DatabaseFolder db(files, scratch.data());
+        PutTree(files, scratch.data(), db.Root());
+        PutTree(files, scratch.divr(), db.Routes());
+        return files;
+    }();
+    MemoryFileSystem memory = generated;
+    FaultFileSystem fs(memory);
     RecordingSink messages;
     Workspace ws(fs, messages, scratch.data());
     LoadDatabase(ws.database, messages, ws.model);
     LoadHistory(ws.database, ws.model);
     // A list of the first two sections, with two stray bytes a rewrite drops.
-    WriteBytes(scratch.data() / "cfg00009.dta",
-               CountedFile(10, Concat({Int32(StrToInt(ws.model.Sections.Get(0))),
-                                       Int32(StrToInt(ws.model.Sections.Get(1))), {7, 7}})));
-    test::OpenFoldersAfresh(fs);
+    const Bytes list = CountedFile(10, Concat({Int32(StrToInt(ws.model.Sections.Get(0))),
+                                               Int32(StrToInt(ws.model.Sections.Get(1))), {7, 7}}));
+    if (!memory.WriteFile(ws.database.File("cfg00009.dta"), list).ok()) throw std::runtime_error("cannot write");
     CreateBackupFolders(ws.backup());
     auto arm = [&](std::size_t removal) {
         fs.Disarm();
@@ -87,8 +94,8 @@ Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
     } catch (const Failure& failure) {
         outcome.failure = failure.what();
     }
-    outcome.database = Snapshot(scratch.data());
-    outcome.routes = Snapshot(scratch.divr());
+    outcome.database = Snapshot(memory, ws.database.Root());
+    outcome.routes = Snapshot(memory, ws.database.Routes());
     outcome.history.assign(ws.model.HistRecords.begin(), ws.model.HistRecords.begin() + ws.model.HistCount);
     return outcome;
 }

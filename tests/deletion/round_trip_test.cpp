@@ -8,14 +8,14 @@
 #include "deletion/deletion.h"
 #include "files/backup.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/memory_file_system.h"
 #include "platform/text_case.h"
 #include "sample/sample_database.h"
 #include "sample/split_mix.h"
 #include "support/database_builder.h"
 #include "support/differences.h"
+#include "support/memory_tree.h"
 #include "support/recording_sink.h"
-#include "support/folders_afresh.h"
 
 // Whatever a deletion run does, and wherever it stops, restoring its backup
 // brings the database and route folders back byte for byte, as long as the
@@ -26,36 +26,39 @@ namespace {
 
 using sample::SplitMix64;
 
-// A generated database and route folder, and their content as generated.
+// A generated database and route folder, and their content as generated,
+// held in memory: hundreds of runs, each restored and compared. The real file
+// system's own sweeps are in tests/reliability.
 class Sample {
 public:
     explicit Sample(const SampleOptions& options) {
         WriteSampleDatabase(scratch.root(), options);
-        database = Snapshot(scratch.data());
-        routes = Snapshot(scratch.divr());
+        const DatabaseFolder db(generated, scratch.data());
+        PutTree(generated, scratch.data(), db.Root());
+        PutTree(generated, scratch.divr(), db.Routes());
+        database = Snapshot(generated, db.Root());
+        routes = Snapshot(generated, db.Routes());
+        fs = generated;
     }
 
     // Back to the generated content, without a backup folder.
-    void Reset() const {
-        std::filesystem::remove_all(scratch.data());
-        std::filesystem::remove_all(scratch.divr());
-        std::filesystem::create_directories(scratch.divr());
-        for (const auto& [name, bytes] : database) WriteBytes(scratch.data() / name, bytes);
-        for (const auto& [name, bytes] : routes) WriteBytes(scratch.divr() / name, bytes);
-    }
+    void Reset() { fs = generated; }
+
+    TreeSnapshot Database() { return Snapshot(fs, DatabaseFolder(fs, scratch.data()).Root()); }
 
     // Restores through a file system that does not fail; the folders must be as generated.
-    void ExpectRestored(const std::string& trace) const {
-        PosixFileSystem fs;
+    void ExpectRestored(const std::string& trace) {
         const DatabaseFolder db(fs, scratch.data());
         RestoreBackup(Backup{db});
-        TreeSnapshot now = Snapshot(scratch.data());
+        TreeSnapshot now = Snapshot(fs, db.Root());
         std::erase_if(now, [](const auto& entry) { return entry.first.starts_with("restore/"); });
         EXPECT_EQ(Differences(now, database), std::vector<std::string>{}) << trace;
-        EXPECT_EQ(Differences(Snapshot(scratch.divr()), routes), std::vector<std::string>{}) << trace;
+        EXPECT_EQ(Differences(Snapshot(fs, db.Routes()), routes), std::vector<std::string>{}) << trace;
     }
 
-    ScratchFolder scratch{ScratchFolder::Place::InMemory};  // hundreds of runs, each syncing
+    ScratchFolder scratch;
+    MemoryFileSystem generated;
+    MemoryFileSystem fs;  // the one the runs work on
     TreeSnapshot database;
     TreeSnapshot routes;
 };
@@ -118,12 +121,11 @@ SampleOptions OptionsFor(std::uint64_t seed, int fewestUnits, int mostUnits) {
 
 TEST(RoundTripTest, RestoringTheBackupUndoesACompleteRun) {
     for (std::uint64_t seed = 1; seed <= 24; ++seed) {
-        const Sample sample(OptionsFor(seed, 3, 16));
-        PosixFileSystem posix;
-        FaultFileSystem fs(posix);
+        Sample sample(OptionsFor(seed, 3, 16));
+        FaultFileSystem fs(sample.fs);
 
         EXPECT_EQ(DeleteUnits(fs, sample, Pick::Random, seed).failure, "") << "seed " << seed;
-        EXPECT_NE(UnitsDir(Snapshot(sample.scratch.data())), UnitsDir(sample.database)) << "seed " << seed;
+        EXPECT_NE(UnitsDir(sample.Database()), UnitsDir(sample.database)) << "seed " << seed;
         sample.ExpectRestored("seed " + std::to_string(seed));
     }
 }
@@ -131,10 +133,10 @@ TEST(RoundTripTest, RestoringTheBackupUndoesACompleteRun) {
 // Every call of a run made to fail in turn, with a fault it can meet, alone or
 // with every later call failing too: the run may stop, but never without a way back.
 TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
-    const Sample sample({.units = 4, .seed = 5});
+    Sample sample({.units = 4, .seed = 5});
     for (Pick pick : {Pick::EveryUnit, Pick::OneSectionMember}) {
-        PosixFileSystem posix;
-        FaultFileSystem counting(posix);
+        sample.Reset();
+        FaultFileSystem counting(sample.fs);
         const Outcome clean = DeleteUnits(counting, sample, pick, 5);
         ASSERT_EQ(clean.failure, "");
         const std::vector<Call> calls = counting.calls();
@@ -146,8 +148,7 @@ TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
             const Fault fault = faults[k / 2 % faults.size()];
             const auto span = k % 2 ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall;
             sample.Reset();
-            test::OpenFoldersAfresh(posix);
-            FaultFileSystem fs(posix);
+            FaultFileSystem fs(sample.fs);
             fs.FailCall(k, fault, span);
             failed += DeleteUnits(fs, sample, pick, 5).failure != "";
             sample.ExpectRestored("call " + std::to_string(k) + " (" + NameOf(calls[k - 1].kind) + " " +
@@ -160,16 +161,14 @@ TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
 // The same for a run cut short at any call, as by a crash or a power cut,
 // now and then in the middle of a write.
 TEST(RoundTripTest, RestoringTheBackupUndoesARunCutShortAnywhere) {
-    const Sample sample({.units = 4, .seed = 6, .upperCaseNames = true});
-    PosixFileSystem posix;
-    FaultFileSystem counting(posix);
+    Sample sample({.units = 4, .seed = 6, .upperCaseNames = true});
+    FaultFileSystem counting(sample.fs);
     const Outcome clean = DeleteUnits(counting, sample, Pick::EveryUnit, 6);
     ASSERT_EQ(clean.failure, "");
 
     for (std::size_t k = clean.loadCalls; k < counting.CallCount(); ++k) {
         sample.Reset();
-        test::OpenFoldersAfresh(posix);
-        FaultFileSystem fs(posix);
+        FaultFileSystem fs(sample.fs);
         fs.CrashAfter(k, k % 2 == 1);
         EXPECT_THROW(DeleteUnits(fs, sample, Pick::EveryUnit, 6), SimulatedCrash) << "after call " << k;
         sample.ExpectRestored("crash after call " + std::to_string(k));
