@@ -50,7 +50,6 @@ int RunDelete(const DeleteOptions& options) {
     PosixFileSystem fs;
     StderrReporter reporter;
     Workspace ws(fs, reporter, options.folder);
-    reporter.Attach(ws);
     // Taken before the load, so that no other run changes the folder between
     // the load and this run's backup; held to the end of the command.
     std::shared_ptr<FolderLock> hold;
@@ -70,7 +69,7 @@ int RunDelete(const DeleteOptions& options) {
     if (atTerminal) NoteEarlierRuns(ws, reporter);
     if (ask || !options.force) {
         const Plan plan =
-            PredictRun(ws, fs, *selection, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
+            PredictRun(ws, fs, *selection, reporter, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
         if (plan.stopsWith && !options.force) {
             ShowRefusal(plan, reporter);
             return kFailed;
@@ -88,7 +87,7 @@ int RunDelete(const DeleteOptions& options) {
     const RunFootprint run = ResolveDependents(*selection, ws.model);
     RunOutcome outcome;
     try {
-        outcome = RunDeletion(run, ws);
+        outcome = RunDeletion(run, ws, reporter);
     } catch (const RunStopped& stopped) {
         if (options.json) PrintJson(std::cout, RunJson(ws, run, stopped.outcome, stopped.what()));
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +

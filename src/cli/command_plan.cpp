@@ -36,7 +36,6 @@ int RunPlan(const PlanOptions& options) {
     StderrReporter reporter;
     CollectedMessages messages;
     Workspace ws(real, messages, options.folder);
-    if (reporter.ShowsProgress()) ws.progress = &reporter;
     if (!DatabaseFound(ws, reporter)) return kFailed;
     reporter.Progress(kLoading, 0, 0);
     try {
@@ -49,7 +48,7 @@ int RunPlan(const PlanOptions& options) {
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
 
-    Plan plan = PredictRun(ws, real, *selection);
+    Plan plan = PredictRun(ws, real, *selection, reporter);
     // The load's messages come first, as `delete` prints them.
     plan.messages.insert(plan.messages.begin(), messages.lines.begin(), messages.lines.end());
     reporter.WipeProgress();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "deletion/run_footprint.h"
 #include "deletion/workspace.h"
 
 namespace vardeck::cli {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/string_list.h"
+#include "deletion/run_footprint.h"
 #include "deletion/workspace.h"
 
 namespace vardeck::cli {

@@ -60,10 +60,6 @@ void StderrReporter::Progress(std::string_view stage, std::size_t done, std::siz
     progressShown_ = true;
 }
 
-void StderrReporter::Attach(Workspace& ws) {
-    if (ShowsProgress()) ws.progress = this;
-}
-
 void StderrReporter::WipeProgress() {
     if (!progressShown_) return;
     std::fputs("\r\033[K", stderr);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "db/message_sink.h"
-#include "deletion/workspace.h"
+#include "deletion/progress_sink.h"
 
 namespace vardeck::cli {
 
@@ -37,8 +37,6 @@ public:
     // the last line written.
     void ShowFailure(std::string_view text);
 
-    // Hooks the progress line into the workspace when it is wanted.
-    void Attach(Workspace& ws);
     bool ShowsProgress() const { return style_ != ProgressStyle::None; }
 
     // Wipes the progress line, before the command writes its result to the

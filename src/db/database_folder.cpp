@@ -21,6 +21,9 @@ std::filesystem::path Normalised(const std::filesystem::path& path) {
 
 DatabaseFolder::DatabaseFolder(FileSystem& fs, const std::filesystem::path& path) : fs_(&fs), path_(Normalised(path)) {}
 
+DatabaseFolder::DatabaseFolder(const DatabaseFolder& folder, FileSystem& through)
+    : fs_(&through), path_(folder.path_), held_(folder.held_) {}
+
 void DatabaseFolder::MoveTo(const std::filesystem::path& path) {
     path_ = Normalised(path);
     held_.reset();

@@ -18,10 +18,11 @@ class DatabaseFolder {
 public:
     DatabaseFolder(FileSystem& fs, const std::filesystem::path& path);
 
+    // The same folder through another file system (one that stages the
+    // changes of a run over this one's, say), sharing its lock.
+    DatabaseFolder(const DatabaseFolder& folder, FileSystem& through);
+
     FileSystem& fs() const { return *fs_; }
-    // Works through another file system from now on (one that stages the
-    // changes of a run over the one it had, say).
-    void UseFileSystem(FileSystem& fs) { fs_ = &fs; }
     const std::filesystem::path& path() const { return path_.path(); }
     void MoveTo(const std::filesystem::path& path);
 

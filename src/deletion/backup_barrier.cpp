@@ -15,12 +15,11 @@ void ThrowIfFailed(const IoStatus& status) {
 
 }  // namespace
 
-void EnsureRoomToRestore(const Workspace& ws) {
-    if (!ws.copies) return;
+void EnsureRoomToRestore(const RunContext& run) {
     std::uint64_t free = 0, blockSize = 1;
     // Where the file system cannot tell, the run goes on as it always did.
-    if (!ws.fs().FreeSpace(ws.database.Root(), &free, &blockSize).ok()) return;
-    const std::uint64_t needed = ws.copies->RoomToCopyBackSecondNames(blockSize);
+    if (!run.fs().FreeSpace(run.database.Root(), &free, &blockSize).ok()) return;
+    const std::uint64_t needed = run.copies.RoomToCopyBackSecondNames(blockSize);
     if (needed <= free) return;
     auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000) + " MB"; };
     throw Failure("Not enough free space on the disk to restore the files this run deletes or rewrites (" +
@@ -28,17 +27,17 @@ void EnsureRoomToRestore(const Workspace& ws) {
                   " free). Nothing was deleted; make room and start it again.");
 }
 
-void SecureBackup(const Workspace& ws) { ThrowIfFailed(ws.fs().Sync(ws.backup().Folder())); }
+void SecureBackup(const RunContext& run) { ThrowIfFailed(run.fs().Sync(run.backup().Folder())); }
 
-void SecureBackup(const Workspace& ws, CopyBatch& batch) {
+void SecureBackup(const RunContext& run, CopyBatch& batch) {
     // The flush of thousands of copies takes a while; a stage without a count (total 0).
-    if (ws.progress) ws.progress->Progress("Saving the backup to disk", 0, 0);
+    run.progress.Progress("Saving the backup to disk", 0, 0);
     ThrowIfFailed(batch.Finish());
-    if (ws.history) ws.history->KeepPending();
+    run.history.KeepPending();
     // After the record's links, which change the status time of a copy that
     // is a second name of its original.
-    if (ws.copies) ws.copies->ReidentifySecondNames(ws.fs());
-    SecureBackup(ws);
+    run.copies.ReidentifySecondNames(run.fs());
+    SecureBackup(run);
 }
 
 }  // namespace vardeck

@@ -11,12 +11,12 @@
 
 namespace vardeck {
 
-void ConfigurationLists::ListOnce(Workspace& ws) {
+void ConfigurationLists::ListOnce(RunContext& run) {
     if (listed_) return;
     listed_ = true;
     // Within one run only the run's own deletions change this listing, and
     // those are kept here as they happen.
-    for (const std::string& name : ListFiles(ws.fs(), names::ConfigurationLists(ws.database))) {
+    for (const std::string& name : ListFiles(run.fs(), names::ConfigurationLists(run.database))) {
         unread_.insert(lists_.size());
         lists_.push_back(List{name, {}, true});
     }
@@ -39,14 +39,14 @@ void ConfigurationLists::Remember(std::size_t index) {
     }
 }
 
-void ConfigurationLists::RemoveSection(Workspace& ws, FirstCopies& copied, const std::string& section) {
-    ListOnce(ws);
-    FileSystem& fs = ws.fs();
-    const Backup backup = ws.backup();
+void ConfigurationLists::RemoveSection(RunContext& run, FirstCopies& copied, const std::string& section) {
+    ListOnce(run);
+    FileSystem& fs = run.fs();
+    const Backup backup = run.backup();
     for (std::size_t index : Candidates(section)) {
         List& list = lists_[index];
         if (!list.present) continue;
-        const FilePath file = ws.database.File(list.name);
+        const FilePath file = run.database.File(list.name);
         const bool unread = unread_.count(index) > 0;
         if (unread) list.numbers = LoadNumberList(fs, file);
         const int at = list.numbers.IndexOf(section);
@@ -56,16 +56,16 @@ void ConfigurationLists::RemoveSection(Workspace& ws, FirstCopies& copied, const
         // The backup keeps the list as it was before this run first changed it,
         // also when the list is about to go.
         // The run's backup holds it already, unless the list was not there when the run began.
-        if (BackupFileOnce(backup, file, copied)) SecureBackup(ws);
+        if (BackupFileOnce(backup, file, copied)) SecureBackup(run);
         if (!list.numbers.Empty()) {
-            SaveNumberList(fs, file, list.numbers, ws.copies);
+            SaveNumberList(fs, file, list.numbers, &run.copies);
             if (unread) Remember(index);
             continue;
         }
-        list.present = !DeleteCopied(fs, ws.copies, file);
+        list.present = !DeleteCopied(fs, &run.copies, file);
         // A file that stays still holds its old numbers; the next removal reads it again.
         if (list.present) unread_.insert(index);
-        DropConfig(ws, StrToInt(names::NumberPartOf(list.name)));
+        DropConfig(run, StrToInt(names::NumberPartOf(list.name)));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/string_list.h"
-#include "deletion/workspace.h"
+#include "deletion/run_context.h"
 #include "files/backup.h"
 
 namespace vardeck {
@@ -27,7 +27,7 @@ public:
     // Takes the first occurrence of the section out of every list, in listing
     // order. Fails with "ldList", "SavList", the conversion error, or a
     // failure of DropConfig; the lists before the failing one are done.
-    void RemoveSection(Workspace& ws, FirstCopies& copied, const std::string& section);
+    void RemoveSection(RunContext& run, FirstCopies& copied, const std::string& section);
 
 private:
     struct List {
@@ -36,7 +36,7 @@ private:
         bool present = true;  // false once this run deleted the file
     };
 
-    void ListOnce(Workspace& ws);
+    void ListOnce(RunContext& run);
     // Lists to visit for the section, in listing order.
     std::vector<std::size_t> Candidates(const std::string& section) const;
     void Remember(std::size_t index);

@@ -6,6 +6,8 @@
 #include "deletion/configuration_lists.h"
 #include "deletion/route_files.h"
 #include "deletion/run_footprint.h"
+#include "deletion/progress_sink.h"
+#include "deletion/run_context.h"
 #include "deletion/workspace.h"
 #include "files/backup.h"
 
@@ -17,14 +19,31 @@ namespace vardeck {
 // A failure stops it as a RunStopped, which tells how far it got. The one way
 // to start a deletion.
 RunOutcome DeleteUnits(const StringList& selection, Workspace& ws);
+RunOutcome DeleteUnits(const StringList& selection, Workspace& ws, ProgressSink& progress);
 
-// The run itself, on the plan ResolveDependents made from the loaded model.
-RunOutcome RunDeletion(const RunFootprint& run, Workspace& ws);
+// The run itself, on the plan ResolveDependents made from the loaded model:
+// holds the folder, checks that the model is current, makes the run's record
+// in the history and its context, and carries the run out.
+RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& progress);
+RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws);
 
-void RewriteUnitsDir(Workspace& ws, const RunFootprint& run);   // "Units.dir"
-void RewriteDetsDir(Workspace& ws, const RunFootprint& run);    // "Dets.dir"
-void RewriteLinksDir(Workspace& ws, const RunFootprint& run);   // "Links.dir"
-void RewriteStructDir(Workspace& ws, const RunFootprint& run);  // "EStruct.dir"
+// Before a run's first copy: removes the temporaries a crash may have left
+// where a run writes.
+void RemoveLeftoversOfACrash(const Workspace& ws);
+// Then readies the folder for a run of the plan: stops at two names of the run
+// that differ only in letter case (or a folder that cannot be listed), and
+// makes the backup folders.
+void ReadyForRun(const RunFootprint& plan, const Workspace& ws);
+// The run's own steps on its context, once the folder is ready: backs up the
+// whole footprint, deletes the units', detectors' and links' files, rewrites
+// the directories and cleans up the sections. The dry run takes them too.
+void BackUpDeleteAndRewrite(RunContext& run);
+
+// The steps of the run, each on its context.
+void RewriteUnitsDir(RunContext& run);   // "Units.dir"
+void RewriteDetsDir(RunContext& run);    // "Dets.dir"
+void RewriteLinksDir(RunContext& run);   // "Links.dir"
+void RewriteStructDir(RunContext& run);  // "EStruct.dir"
 
 // What one run's clean-up carries from one section to the next.
 struct CleanupRun {
@@ -37,9 +56,9 @@ struct CleanupRun {
     RouteFiles routes;
 };
 
-void UpdateSections(Workspace& ws, CleanupRun& run, const StringList& touchedSections);
-// Both record what they do in the outcome of the run under way (ws.outcome), if any.
-void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section);
-void DropConfig(Workspace& ws, std::int32_t configuration);
+// Each records what it does in the run's outcome.
+void UpdateSections(RunContext& run, CleanupRun& cleanup);
+void RemoveSection(RunContext& run, CleanupRun& cleanup, const std::string& section);
+void DropConfig(RunContext& run, std::int32_t configuration);
 
 }  // namespace vardeck

@@ -33,24 +33,24 @@ void RewriteNumberDirectory(FileSystem& fs, const FilePath& file, std::vector<st
 
 // Each drops the records of what the run deletes, only while the file is
 // the one the run copied.
-void RewriteUnitsDir(Workspace& ws, const RunFootprint& run) {
-    RewriteRecordDirectory(ws.fs(), names::UnitsDir(ws.database), ws.model.UnitRecords, FoldedTextSet(run.Selection),
-                           kUnitsDirText, ws.copies);
+void RewriteUnitsDir(RunContext& run) {
+    RewriteRecordDirectory(run.fs(), names::UnitsDir(run.database), run.model.UnitRecords, FoldedTextSet(run.plan.Selection),
+                           kUnitsDirText, &run.copies);
 }
 
-void RewriteDetsDir(Workspace& ws, const RunFootprint& run) {
-    RewriteNumberDirectory(ws.fs(), names::DetsDir(ws.database), ws.model.DetIds, FoldedTextSet(run.DoomedDets),
-                           kDetsDirText, ws.copies);
+void RewriteDetsDir(RunContext& run) {
+    RewriteNumberDirectory(run.fs(), names::DetsDir(run.database), run.model.DetIds, FoldedTextSet(run.plan.DoomedDets),
+                           kDetsDirText, &run.copies);
 }
 
-void RewriteLinksDir(Workspace& ws, const RunFootprint& run) {
-    RewriteNumberDirectory(ws.fs(), names::LinksDir(ws.database), ws.model.LinkIds, FoldedTextSet(run.DoomedLinks),
-                           kLinksDirText, ws.copies);
+void RewriteLinksDir(RunContext& run) {
+    RewriteNumberDirectory(run.fs(), names::LinksDir(run.database), run.model.LinkIds, FoldedTextSet(run.plan.DoomedLinks),
+                           kLinksDirText, &run.copies);
 }
 
-void RewriteStructDir(Workspace& ws, const RunFootprint& run) {
-    RewriteRecordDirectory(ws.fs(), names::StructDir(ws.database), ws.model.StructRecords, FoldedTextSet(run.Selection),
-                           kStructDirText, ws.copies);
+void RewriteStructDir(RunContext& run) {
+    RewriteRecordDirectory(run.fs(), names::StructDir(run.database), run.model.StructRecords, FoldedTextSet(run.plan.Selection),
+                           kStructDirText, &run.copies);
 }
 
 }  // namespace vardeck

@@ -16,9 +16,9 @@ namespace vardeck {
 namespace {
 
 // Empties every time-of-day slot that holds the slot value.
-void ClearSlots(Workspace& ws, int slotValue) {
-    FileSystem& fs = ws.fs();
-    const FilePath table = names::TodhTab(ws.database);
+void ClearSlots(RunContext& run, int slotValue) {
+    FileSystem& fs = run.fs();
+    const FilePath table = names::TodhTab(run.database);
     std::array<std::uint8_t, kTimeOfDaySlots> slots;
     ReadBlock(fs, table, slots);
     std::vector<int> cleared;
@@ -27,23 +27,23 @@ void ClearSlots(Workspace& ws, int slotValue) {
         slots[k] = 0;
         cleared.push_back(static_cast<int>(k));
     }
-    WriteBlock(fs, table, slots, ws.copies);
-    if (ws.outcome) ws.outcome->clearedSlots.insert(ws.outcome->clearedSlots.end(), cleared.begin(), cleared.end());
+    WriteBlock(fs, table, slots, &run.copies);
+    run.outcome.clearedSlots.insert(run.outcome.clearedSlots.end(), cleared.begin(), cleared.end());
 }
 
-void SaveHistory(Workspace& ws) {
-    const DatabaseModel& model = ws.model;
-    const FilePath file = names::HistDir(ws.database);
-    if (model.HistCount <= 0) return DeleteOne(ws.fs(), file, ws.copies);
+void SaveHistory(RunContext& run) {
+    const DatabaseModel& model = run.model;
+    const FilePath file = names::HistDir(run.database);
+    if (model.HistCount <= 0) return DeleteOne(run.fs(), file, &run.copies);
     const std::size_t count = std::min(static_cast<std::size_t>(model.HistCount), model.HistRecords.size());
     const std::span<const std::uint8_t> records(model.HistRecords.front().data(), count * sizeof(Record));
-    if (!WriteCopied(ws.fs(), ws.copies, file, EncodeCountedFile(records)).ok()) throw Failure("edhist");
+    if (!WriteCopied(run.fs(), &run.copies, file, EncodeCountedFile(records)).ok()) throw Failure("edhist");
 }
 
 }  // namespace
 
-void DropConfig(Workspace& ws, std::int32_t configuration) {
-    DatabaseModel& model = ws.model;
+void DropConfig(RunContext& run, std::int32_t configuration) {
+    DatabaseModel& model = run.model;
     // Backward, so that a removal never moves a record still to be visited;
     // the table is cleared once for each record removed, as it is removed.
     const auto loaded = static_cast<std::int64_t>(model.HistRecords.size());
@@ -52,13 +52,13 @@ void DropConfig(Workspace& ws, std::int32_t configuration) {
         const Record record = model.HistRecords[static_cast<std::size_t>(i)];
         if (DecodeBcd(record[4]) != configuration) continue;
         model.HistRecords.erase(model.HistRecords.begin() + i);
-        if (ws.outcome) dropped.push_back(ws.outcome->DropHistoryRecord(static_cast<std::size_t>(i), record));
+        dropped.push_back(run.outcome.DropHistoryRecord(static_cast<std::size_t>(i), record));
         --model.HistCount;
-        ClearSlots(ws, DecodeBcd(record[0]));
+        ClearSlots(run, DecodeBcd(record[0]));
     }
-    SaveHistory(ws);
+    SaveHistory(run);
     // Told once hist.dir holds the change.
-    if (ws.outcome) ws.outcome->droppedHistory.insert(ws.outcome->droppedHistory.end(), dropped.begin(), dropped.end());
+    run.outcome.droppedHistory.insert(run.outcome.droppedHistory.end(), dropped.begin(), dropped.end());
 }
 
 }  // namespace vardeck

@@ -3,30 +3,30 @@
 #include <cstddef>
 #include <string_view>
 
-#include "deletion/workspace.h"
+#include "deletion/run_context.h"
 
 namespace vardeck {
 
-// Tells the workspace's progress sink, if there is one, how far a long loop
+// Tells the run's progress sink how far a long loop
 // has got: at its start and whenever another hundredth of it is done.
 class ProgressReporter {
 public:
-    ProgressReporter(const Workspace& ws, std::string_view stage, std::size_t total)
-        : sink_(ws.progress), stage_(stage), total_(total) {
-        if (sink_ && total_ > 0) sink_->Progress(stage_, 0, total_);
+    ProgressReporter(const RunContext& run, std::string_view stage, std::size_t total)
+        : sink_(run.progress), stage_(stage), total_(total) {
+        if (total_ > 0) sink_.Progress(stage_, 0, total_);
     }
 
     void Step() {
         ++done_;
-        if (!sink_ || total_ == 0) return;
+        if (total_ == 0) return;
         const std::size_t hundredths = done_ * 100 / total_;
         if (hundredths == reported_ && done_ != total_) return;
         reported_ = hundredths;
-        sink_->Progress(stage_, done_, total_);
+        sink_.Progress(stage_, done_, total_);
     }
 
 private:
-    ProgressSink* sink_;
+    ProgressSink& sink_;
     std::string_view stage_;
     std::size_t total_;
     std::size_t done_ = 0;

@@ -11,9 +11,9 @@ namespace {
 
 // The route folder must be there to be worked in; the failure reads as the
 // platform's input/output error.
-void CheckRouteFolder(const Workspace& ws) {
-    FileSystem& fs = ws.fs();
-    const FolderPath routes = ws.database.Routes();
+void CheckRouteFolder(const RunContext& run) {
+    FileSystem& fs = run.fs();
+    const FolderPath routes = run.database.Routes();
     if (fs.FolderExists(routes)) return;
     FolderPath parent = routes;
     parent.folders.pop_back();
@@ -24,21 +24,21 @@ void CheckRouteFolder(const Workspace& ws) {
 
 }  // namespace
 
-void RemoveSection(Workspace& ws, CleanupRun& run, const std::string& section) {
-    FileSystem& fs = ws.fs();
-    const DatabaseFolder& db = ws.database;
-    if (ws.outcome && ws.outcome->removedSections.IndexOf(section) < 0) ws.outcome->removedSections.Add(section);
+void RemoveSection(RunContext& run, CleanupRun& cleanup, const std::string& section) {
+    FileSystem& fs = run.fs();
+    const DatabaseFolder& db = run.database;
+    if (run.outcome.removedSections.IndexOf(section) < 0) run.outcome.removedSections.Add(section);
 
     // All of these were copied into the backup before the run deleted anything.
-    DeleteMatching(fs, names::SectionHistoryFiles(db, section), ws.copies);
-    DeleteOne(fs, names::SectionMemberFile(db, section), ws.copies);
-    DeleteMatching(fs, names::SectionValueFiles(db, section), ws.copies);
-    DeleteOne(fs, names::SectionTableFile(db, section), ws.copies);
+    DeleteMatching(fs, names::SectionHistoryFiles(db, section), &run.copies);
+    DeleteOne(fs, names::SectionMemberFile(db, section), &run.copies);
+    DeleteMatching(fs, names::SectionValueFiles(db, section), &run.copies);
+    DeleteOne(fs, names::SectionTableFile(db, section), &run.copies);
 
-    run.lists.RemoveSection(ws, run.copied, section);
+    cleanup.lists.RemoveSection(run, cleanup.copied, section);
 
-    CheckRouteFolder(ws);
-    run.routes.RemoveRoutesOf(ws, run.copied, section);
+    CheckRouteFolder(run);
+    cleanup.routes.RemoveRoutesOf(run, cleanup.copied, section);
 }
 
 }  // namespace vardeck

@@ -12,11 +12,11 @@
 #include "files/list_helpers.h"
 
 namespace vardeck {
-void RouteFiles::ListOnce(Workspace& ws) {
+void RouteFiles::ListOnce(RunContext& run) {
     if (listed_) return;
     listed_ = true;
     // Within one run only the run's own deletions change this listing.
-    for (const std::string& name : ListFiles(ws.fs(), names::RouteFiles(ws.database))) routes_.push_back(Route{name, std::nullopt, true});
+    for (const std::string& name : ListFiles(run.fs(), names::RouteFiles(run.database))) routes_.push_back(Route{name, std::nullopt, true});
     present_ = routes_.size();
 }
 
@@ -26,21 +26,21 @@ void RouteFiles::Know(std::size_t index, std::int32_t section) {
     ++headsKnown_;
 }
 
-std::optional<std::int32_t> RouteFiles::TryReadHead(Workspace& ws, std::size_t index) {
-    const CountedRead read = ReadFileHead(ws.fs(), In(ws.database.Routes(), routes_[index].name),
+std::optional<std::int32_t> RouteFiles::TryReadHead(RunContext& run, std::size_t index) {
+    const CountedRead read = ReadFileHead(run.fs(), In(run.database.Routes(), routes_[index].name),
                                           OpenMode::ReadExclusive, kRouteHeadBytes);
     if (!read.ok()) return std::nullopt;
     return RouteSectionOf(read.entries.data());
 }
 
-void RouteFiles::ReadHead(Workspace& ws, std::size_t index) {
-    const std::optional<std::int32_t> section = TryReadHead(ws, index);
+void RouteFiles::ReadHead(RunContext& run, std::size_t index) {
+    const std::optional<std::int32_t> section = TryReadHead(run, index);
     if (!section) throw Failure("rdtab");
     Know(index, *section);
 }
 
-std::vector<FilePath> RouteFiles::Naming(Workspace& ws, const StringList& sections) {
-    ListOnce(ws);
+std::vector<FilePath> RouteFiles::Naming(RunContext& run, const StringList& sections) {
+    ListOnce(run);
     std::unordered_set<std::int32_t> numbers;
     for (const std::string& section : sections) {
         try {
@@ -52,26 +52,26 @@ std::vector<FilePath> RouteFiles::Naming(Workspace& ws, const StringList& sectio
     std::vector<FilePath> naming;
     for (std::size_t i = 0; i < routes_.size(); ++i) {
         if (!routes_[i].section)
-            if (const std::optional<std::int32_t> section = TryReadHead(ws, i)) Know(i, *section);
+            if (const std::optional<std::int32_t> section = TryReadHead(run, i)) Know(i, *section);
         if (routes_[i].section && numbers.count(*routes_[i].section))
-            naming.push_back(In(ws.database.Routes(), routes_[i].name));
+            naming.push_back(In(run.database.Routes(), routes_[i].name));
     }
     return naming;
 }
 
-void RouteFiles::Delete(Workspace& ws, FirstCopies& copied, std::size_t index) {
-    const FilePath file = In(ws.database.Routes(), routes_[index].name);
+void RouteFiles::Delete(RunContext& run, FirstCopies& copied, std::size_t index) {
+    const FilePath file = In(run.database.Routes(), routes_[index].name);
     // Copied with the rest of the footprint, unless it was not foreseen.
-    if (BackupFileOnce(ws.backup(), file, copied)) SecureBackup(ws);
+    if (BackupFileOnce(run.backup(), file, copied)) SecureBackup(run);
     // A file that cannot be deleted stays, and is tried again if its section is removed again.
-    if (DeleteCopied(ws.fs(), ws.copies, file)) {
+    if (DeleteCopied(run.fs(), &run.copies, file)) {
         routes_[index].present = false;
         --present_;
     }
 }
 
-void RouteFiles::RemoveRoutesOf(Workspace& ws, FirstCopies& copied, const std::string& section) {
-    ListOnce(ws);
+void RouteFiles::RemoveRoutesOf(RunContext& run, FirstCopies& copied, const std::string& section) {
+    ListOnce(run);
     // The section's number is needed, and may fail to convert, only once a route file is there to compare.
     std::optional<std::int32_t> number;
     auto sectionNumber = [&] {
@@ -83,8 +83,8 @@ void RouteFiles::RemoveRoutesOf(Workspace& ws, FirstCopies& copied, const std::s
         // Not every head is known yet: walk the files as listed, reading heads as they come.
         for (std::size_t i = 0; i < routes_.size(); ++i) {
             if (!routes_[i].present) continue;
-            if (!routes_[i].section) ReadHead(ws, i);
-            if (*routes_[i].section == sectionNumber()) Delete(ws, copied, i);
+            if (!routes_[i].section) ReadHead(run, i);
+            if (*routes_[i].section == sectionNumber()) Delete(run, copied, i);
         }
         return;
     }
@@ -92,7 +92,7 @@ void RouteFiles::RemoveRoutesOf(Workspace& ws, FirstCopies& copied, const std::s
     auto found = bySection_.find(sectionNumber());
     if (found == bySection_.end()) return;
     for (std::size_t i : found->second)
-        if (routes_[i].present) Delete(ws, copied, i);
+        if (routes_[i].present) Delete(run, copied, i);
 }
 
 }  // namespace vardeck

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/string_list.h"
-#include "deletion/workspace.h"
+#include "deletion/run_context.h"
 #include "files/backup.h"
 
 namespace vardeck {
@@ -26,12 +26,12 @@ public:
     // copied into the backup first unless `copied` holds it already. Fails with "rdtab" when a head cannot be read, and
     // with the conversion error when the section is no number and a route file
     // exists.
-    void RemoveRoutesOf(Workspace& ws, FirstCopies& copied, const std::string& section);
+    void RemoveRoutesOf(RunContext& run, FirstCopies& copied, const std::string& section);
 
     // The route files whose heads name one of the sections, in listing order,
     // for the backup before the run's first change. A head that cannot be
     // read is passed over here; the removal that meets it fails as above.
-    std::vector<FilePath> Naming(Workspace& ws, const StringList& sections);
+    std::vector<FilePath> Naming(RunContext& run, const StringList& sections);
 
 private:
     struct Route {
@@ -40,11 +40,11 @@ private:
         bool present = true;  // false once this run deleted the file
     };
 
-    void ListOnce(Workspace& ws);
-    void ReadHead(Workspace& ws, std::size_t index);
-    std::optional<std::int32_t> TryReadHead(Workspace& ws, std::size_t index);
+    void ListOnce(RunContext& run);
+    void ReadHead(RunContext& run, std::size_t index);
+    std::optional<std::int32_t> TryReadHead(RunContext& run, std::size_t index);
     void Know(std::size_t index, std::int32_t section);
-    void Delete(Workspace& ws, FirstCopies& copied, std::size_t index);
+    void Delete(RunContext& run, FirstCopies& copied, std::size_t index);
 
     bool listed_ = false;
     std::vector<Route> routes_;

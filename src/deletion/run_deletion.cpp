@@ -16,6 +16,7 @@
 #include "files/case_twins.h"
 #include "files/copied_files.h"
 #include "files/list_helpers.h"
+#include "files/run_history.h"
 #include "platform/folder_session.h"
 
 namespace vardeck {
@@ -62,13 +63,14 @@ constexpr std::size_t kGroup = 4096;
 // configuration lists and route files it changes copied already. The batch
 // learns the sources of a group of steps before their copies are made; a
 // folder that cannot be searched stopped the run before its first copy.
-void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws, const Backup& backup) {
-    ProgressReporter progress(ws, "Backing up", run.StepCount() + (run.RemovesSections() ? 1 : 0));
+void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, const Backup& backup) {
+    const RunFootprint& plan = run.plan;
+    ProgressReporter progress(run, "Backing up", plan.StepCount() + (plan.RemovesSections() ? 1 : 0));
     auto copyFile = [&](const FilePath& file, FootprintChange change) {
         BackupFileOnce(backup, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
-    run.ForEachGroupOfSteps(ws.database, kGroup, [&](std::span<const FootprintStep> steps) {
+    plan.ForEachGroupOfSteps(run.database, kGroup, [&](std::span<const FootprintStep> steps) {
         // Each step's files, its searches made, and where each step ends among them.
         std::vector<FilePath> sources;
         std::vector<FootprintChange> changes;
@@ -81,7 +83,7 @@ void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& w
                     continue;
                 }
                 const auto& mask = std::get<FileMask>(entry.name);
-                for (const std::string& name : ListFiles(ws.fs(), mask)) {
+                for (const std::string& name : ListFiles(run.fs(), mask)) {
                     sources.push_back(In(mask.folder, name));
                     changes.push_back(entry.change);
                 }
@@ -97,32 +99,32 @@ void CopyTheFootprint(const RunFootprint& run, CleanupRun& cleanup, Workspace& w
     });
     // Nothing is held ahead while the route files are read.
     backup.batch->SourcesToCome({});
-    if (!run.RemovesSections()) return;
+    if (!plan.RemovesSections()) return;
     // The clean-up deletes every route file naming a section it removes.
-    for (const FilePath& route : cleanup.routes.Naming(ws, run.sectionsToRemove))
+    for (const FilePath& route : cleanup.routes.Naming(run, plan.sectionsToRemove))
         copyFile(route, FootprintChange::Deleted);
     progress.Step();
 }
 
 // Thousands of copies, made durable together before the first original goes.
-void BackUpBeforeDeleting(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
-    const std::unique_ptr<CopyBatch> batch = ws.fs().StartCopyBatch();
-    Backup backup = ws.backup();
+void BackUpBeforeDeleting(RunContext& run, CleanupRun& cleanup) {
+    const std::unique_ptr<CopyBatch> batch = run.fs().StartCopyBatch();
+    Backup backup = run.backup();
     backup.batch = batch.get();
     try {
-        CopyTheFootprint(run, cleanup, ws, backup);
+        CopyTheFootprint(run, cleanup, backup);
     } catch (const Failure&) {
         // The copies made before the one that failed stand, as they would have one by one.
-        if (batch->Finish().ok() && ws.history) {
+        if (batch->Finish().ok()) {
             try {
-                ws.history->KeepPending();
+                run.history.KeepPending();
             } catch (const Failure&) {
                 // The failure that stopped the run is the one to report.
             }
         }
         throw;
     }
-    SecureBackup(ws, *batch);
+    SecureBackup(run, *batch);
 }
 
 // Nothing is held ahead for deletion once the deletions are over, however they end.
@@ -140,13 +142,14 @@ private:
 // The files of the units, detectors and links go. Each only while it is the
 // one copied: one that came back or was replaced since stops the run there.
 // The file system learns the files a group of steps names before they go.
-void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
-    FileSystem& fs = ws.fs();
-    CopiedFiles* copies = ws.copies;
-    ProgressReporter progress(ws, "Deleting",
-                              static_cast<std::size_t>(run.Selection.Count() + run.DoomedDets.Count() + run.DoomedLinks.Count()));
+void DeleteOwnFiles(RunContext& run) {
+    const RunFootprint& plan = run.plan;
+    FileSystem& fs = run.fs();
+    CopiedFiles* copies = &run.copies;
+    ProgressReporter progress(run, "Deleting",
+                              static_cast<std::size_t>(plan.Selection.Count() + plan.DoomedDets.Count() + plan.DoomedLinks.Count()));
     const DeletionsAhead ahead(fs);
-    run.ForEachGroupOfSteps(ws.database, kGroup, [&](std::span<const FootprintStep> steps) {
+    plan.ForEachGroupOfSteps(run.database, kGroup, [&](std::span<const FootprintStep> steps) {
         std::vector<FilePath> named;
         for (const FootprintStep& step : steps)
             for (const FootprintName& entry : step)
@@ -169,109 +172,69 @@ void DeleteOwnFiles(const RunFootprint& run, const Workspace& ws) {
     });
 }
 
-void RewriteAndCleanUp(const RunFootprint& run, CleanupRun& cleanup, Workspace& ws) {
-    LoadHistory(ws.database, ws.model);
-    ws.outcome->HistoryLoaded(ws.model.HistRecords.size());
+void RewriteAndCleanUp(RunContext& run, CleanupRun& cleanup) {
+    LoadHistory(run.database, run.model);
+    run.outcome.HistoryLoaded(run.model.HistRecords.size());
 
-    RewriteUnitsDir(ws, run);
-    RewriteDetsDir(ws, run);
-    RewriteLinksDir(ws, run);
-    RewriteStructDir(ws, run);
-    UpdateSections(ws, cleanup, run.TouchedSections);
-}
-
-// The run's own steps, once the backup folder and the run's record exist.
-void BackUpDeleteAndRewrite(const RunFootprint& run, Workspace& ws) {
-    CleanupRun cleanup;
-    cleanup.selected = FoldedTextSet(run.Selection);
-    // Up to here the database is as it was: the run only copied.
-    RefusedIfFails([&] {
-        BackUpBeforeDeleting(run, cleanup, ws);
-        EnsureRoomToRestore(ws);
-    });
-    DeleteOwnFiles(run, ws);
-    // Hundreds of rewrites and deletions share one flush.
-    WithChangesStaged(ws, [&] { RewriteAndCleanUp(run, cleanup, ws); });
-}
-
-// Points the workspace at the run's record of its copies while the run lasts.
-class RecordOfCopies {
-public:
-    explicit RecordOfCopies(Workspace& ws) : ws_(ws) { ws_.copies = &copies_; }
-    ~RecordOfCopies() { ws_.copies = nullptr; }
-    RecordOfCopies(const RecordOfCopies&) = delete;
-    RecordOfCopies& operator=(const RecordOfCopies&) = delete;
-
-private:
-    Workspace& ws_;
-    CopiedFiles copies_;
-};
-
-// The workspace names the run's record in the history while the run is under way, and only then.
-class RecordedRun {
-public:
-    RecordedRun(Workspace& ws, std::unique_ptr<RunHistory> history) : ws_(ws), history_(std::move(history)) {
-        ws_.history = history_.get();
-    }
-    ~RecordedRun() { ws_.history = nullptr; }
-    RecordedRun(const RecordedRun&) = delete;
-    RecordedRun& operator=(const RecordedRun&) = delete;
-    RunHistory& history() { return *history_; }
-
-private:
-    Workspace& ws_;
-    std::unique_ptr<RunHistory> history_;
-};
-
-// Points the workspace at the outcome of the run under way while it lasts.
-class RunUnderWay {
-public:
-    RunUnderWay(Workspace& ws, RunOutcome& outcome) : ws_(ws) { ws_.outcome = &outcome; }
-    ~RunUnderWay() { ws_.outcome = nullptr; }
-    RunUnderWay(const RunUnderWay&) = delete;
-    RunUnderWay& operator=(const RunUnderWay&) = delete;
-
-private:
-    Workspace& ws_;
-};
-
-void RunSteps(const RunFootprint& run, Workspace& ws, RunOutcome& outcome) {
-    FileSystem& fs = ws.fs();
-    // Folders are opened afresh for this run (the one locked is the one worked in), and
-    // listings are kept for one command only: the folder may have changed since the last.
-    const FolderSession session(fs);
-    // Before anything else, also before the leftovers of another run are taken for a crash's.
-    const auto lock = RefusedIfFails([&] { return ws.database.LockForChanges(); });
-    const Backup backup = ws.backup();
-    const RunUnderWay underWay(ws, outcome);
-    const RecordOfCopies copies(ws);
-    RefusedIfFails([&] {
-        EnsureModelIsCurrent(ws);
-        // Temporary files a crash may have left where this run writes.
-        for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(),
-                                         backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder(),
-                                         backup.HistoryFolder()})
-            fs.RemoveLeftovers(folder);
-        RefuseCaseTwinsInTheRun(run, ws);
-        CreateBackupFolders(backup);
-    });
-    if (!ws.recordRuns) return BackUpDeleteAndRewrite(run, ws);
-    RecordedRun recorded(ws, RefusedIfFails([&] { return RunHistory::Begin(backup, "delete", run.Selection); }));
-    try {
-        BackUpDeleteAndRewrite(run, ws);
-    } catch (const Failure& failure) {
-        recorded.history().End(failure.what());
-        throw;
-    }
-    recorded.history().End("done");
+    RewriteUnitsDir(run);
+    RewriteDetsDir(run);
+    RewriteLinksDir(run);
+    RewriteStructDir(run);
+    UpdateSections(run, cleanup);
 }
 
 }  // namespace
 
-RunOutcome RunDeletion(const RunFootprint& run, Workspace& ws) {
+void RemoveLeftoversOfACrash(const Workspace& ws) {
+    FileSystem& fs = ws.fs();
+    const Backup backup = ws.backup();
+    for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes(), backup.Folder(),
+                                     backup.UnitsFolder(), backup.RoutesFolder(), backup.HistoryFolder()})
+        fs.RemoveLeftovers(folder);
+}
+
+void ReadyForRun(const RunFootprint& plan, const Workspace& ws) {
+    RefuseCaseTwinsInTheRun(plan, ws);
+    CreateBackupFolders(ws.backup());
+}
+
+void BackUpDeleteAndRewrite(RunContext& run) {
+    CleanupRun cleanup;
+    cleanup.selected = FoldedTextSet(run.plan.Selection);
+    // Up to here the database is as it was: the run only copied.
+    RefusedIfFails([&] {
+        BackUpBeforeDeleting(run, cleanup);
+        EnsureRoomToRestore(run);
+    });
+    DeleteOwnFiles(run);
+    // Hundreds of rewrites and deletions share one flush.
+    WithChangesStaged(run, [&](RunContext& staged) { RewriteAndCleanUp(staged, cleanup); });
+}
+
+RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& progress) {
+    // Folders are opened afresh for this run (the one locked is the one worked in), and
+    // listings are kept for one command only: the folder may have changed since the last.
+    const FolderSession session(ws.fs());
     RunOutcome outcome;
     try {
-        RunSteps(run, ws, outcome);
+        // Before anything else, also before the leftovers of another run are taken for a crash's.
+        const auto lock = RefusedIfFails([&] { return ws.database.LockForChanges(); });
+        RefusedIfFails([&] {
+            EnsureModelIsCurrent(ws);
+            RemoveLeftoversOfACrash(ws);
+            ReadyForRun(plan, ws);
+        });
+        const std::unique_ptr<RunHistory> history =
+            RefusedIfFails([&] { return RunHistory::Begin(ws.backup(), "delete", plan.Selection); });
+        CopiedFiles copies;
+        RunContext run{ws.database, ws.model, ws.messages, plan, copies, *history, progress, outcome};
+        try {
+            BackUpDeleteAndRewrite(run);
+        } catch (const Failure& failure) {
+            history->End(failure.what());
+            throw;
+        }
+        history->End("done");
     } catch (const StaleModel& stale) {
         throw RunStopped(stale.what(), std::move(outcome), RunStopped::Changed::Nothing, stale.changed());
     } catch (const Refusal& refusal) {
@@ -280,6 +243,15 @@ RunOutcome RunDeletion(const RunFootprint& run, Workspace& ws) {
         throw RunStopped(failure.what(), std::move(outcome));
     }
     return outcome;
+}
+
+RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws) {
+    NoProgress silent;
+    return RunDeletion(plan, ws, silent);
+}
+
+RunOutcome DeleteUnits(const StringList& selection, Workspace& ws, ProgressSink& progress) {
+    return RunDeletion(ResolveDependents(selection, ws.model), ws, progress);
 }
 
 RunOutcome DeleteUnits(const StringList& selection, Workspace& ws) {

@@ -26,46 +26,37 @@ const char* WriteFailureText(const DatabaseFolder& db, const FilePath& file) {
     return "SavList";  // configuration lists, section member and value files
 }
 
-void Commit(const Workspace& ws, StagingFileSystem& staging) {
+void Commit(const DatabaseFolder& db, StagingFileSystem& staging) {
     const std::optional<StagingFileSystem::Unmade> unmade = staging.Commit();
     if (!unmade) return;
     if (unmade->error == ESTALE) throw Failure(ChangedDuringRunText(unmade->file, unmade->deletion ? "deleted" : "changed"));
-    throw Failure(WriteFailureText(ws.database, unmade->file));
+    throw Failure(WriteFailureText(db, unmade->file));
 }
-
-// The workspace works through the staging file system while the steps run.
-class WorkingThrough {
-public:
-    WorkingThrough(Workspace& ws, FileSystem& fs) : ws_(ws), previous_(ws.fs()) { ws_.database.UseFileSystem(fs); }
-    ~WorkingThrough() { ws_.database.UseFileSystem(previous_); }
-    WorkingThrough(const WorkingThrough&) = delete;
-    WorkingThrough& operator=(const WorkingThrough&) = delete;
-
-private:
-    Workspace& ws_;
-    FileSystem& previous_;
-};
 
 }  // namespace
 
-void WithChangesStaged(Workspace& ws, const std::function<void()>& steps) {
-    std::unique_ptr<WriteBatch> batch = ws.fs().StartWriteBatch();
-    if (!batch) return steps();
-    StagingFileSystem staging(ws.fs(), std::move(batch));
-    const WorkingThrough working(ws, staging);
+void WithChangesStaged(const RunContext& run, const std::function<void(RunContext&)>& steps) {
+    std::unique_ptr<WriteBatch> batch = run.fs().StartWriteBatch();
+    if (!batch) {
+        RunContext unstaged = run;
+        return steps(unstaged);
+    }
+    StagingFileSystem staging(run.fs(), std::move(batch));
+    const DatabaseFolder staged(run.database, staging);
+    RunContext working = run.Through(staged);
     try {
-        steps();
+        steps(working);
     } catch (const Failure&) {
         // The changes staged before the failing step are made, as one at a time
         // would have made them. Should one of them fail too (a disk going bad),
         // the step's own failure is still the one reported: it came first.
         try {
-            Commit(ws, staging);
+            Commit(run.database, staging);
         } catch (const Failure&) {
         }
         throw;
     }
-    Commit(ws, staging);
+    Commit(run.database, staging);
 }
 
 }  // namespace vardeck

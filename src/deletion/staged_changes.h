@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "deletion/workspace.h"
+#include "deletion/run_context.h"
 
 namespace vardeck {
 
@@ -14,6 +14,7 @@ namespace vardeck {
 // as one change at a time would have left them. A change that cannot be made
 // stops the run with the text its step raises for that failure. Where the file
 // system has no batches (a dry run), the steps make their changes themselves.
-void WithChangesStaged(Workspace& ws, const std::function<void()>& steps);
+// The steps are given the run working through the staging file system.
+void WithChangesStaged(const RunContext& run, const std::function<void(RunContext&)>& steps);
 
 }  // namespace vardeck

@@ -14,9 +14,9 @@ struct ValueList {
     StringList values;  // value i belongs to member i
 };
 
-void UpdateSection(Workspace& ws, CleanupRun& run, const FoldedTextSet& sections, const std::string& section) {
-    FileSystem& fs = ws.fs();
-    const DatabaseFolder& db = ws.database;
+void UpdateSection(RunContext& run, CleanupRun& cleanup, const FoldedTextSet& sections, const std::string& section) {
+    FileSystem& fs = run.fs();
+    const DatabaseFolder& db = run.database;
 
     std::vector<ValueList> valueLists;
     for (const std::string& name : ListFiles(fs, names::SectionValueFiles(db, section))) {
@@ -29,30 +29,31 @@ void UpdateSection(Workspace& ws, CleanupRun& run, const FoldedTextSet& sections
     // through its first slot). A slot without a list has nothing to take out.
     const int index = sections.IndexOf(section);
     if (index < 0) return;
-    auto& slot = ws.model.SectionMembers[static_cast<std::size_t>(index)];
+    auto& slot = run.model.SectionMembers[static_cast<std::size_t>(index)];
     if (!slot) return;
     StringList& members = *slot;
 
     // Backward, so that a deletion never shifts an index still to be visited.
     // A value list shorter than the member list fails here with the index.
     for (int i = members.Count() - 1; i >= 0; --i) {
-        if (!run.selected.Contains(members.Get(i))) continue;
+        if (!cleanup.selected.Contains(members.Get(i))) continue;
         members.Delete(i);
         for (ValueList& list : valueLists) list.values.Delete(i);
     }
 
-    if (members.Empty()) return RemoveSection(ws, run, section);
-    SaveCodeList(fs, names::SectionMemberFile(db, section), members, ws.copies);
-    for (const ValueList& list : valueLists) SaveNumberList(fs, list.file, list.values, ws.copies);
+    if (members.Empty()) return RemoveSection(run, cleanup, section);
+    SaveCodeList(fs, names::SectionMemberFile(db, section), members, &run.copies);
+    for (const ValueList& list : valueLists) SaveNumberList(fs, list.file, list.values, &run.copies);
 }
 
 }  // namespace
 
-void UpdateSections(Workspace& ws, CleanupRun& run, const StringList& touchedSections) {
-    const FoldedTextSet sections(ws.model.Sections);
-    ProgressReporter progress(ws, "Cleaning up sections", static_cast<std::size_t>(touchedSections.Count()));
+void UpdateSections(RunContext& run, CleanupRun& cleanup) {
+    const StringList& touchedSections = run.plan.TouchedSections;
+    const FoldedTextSet sections(run.model.Sections);
+    ProgressReporter progress(run, "Cleaning up sections", static_cast<std::size_t>(touchedSections.Count()));
     for (const std::string& section : touchedSections) {
-        UpdateSection(ws, run, sections, section);
+        UpdateSection(run, cleanup, sections, section);
         progress.Step();
     }
 }

@@ -11,7 +11,7 @@
 
 namespace vardeck {
 
-class RunHistory;
+class RunRecorder;
 
 // The backup folder inside the database folder, and what one run has put in it.
 struct Backup {
@@ -21,7 +21,7 @@ struct Backup {
     // finished; the caller deletes or replaces each file only after that.
     CopyBatch* batch = nullptr;
     // When set, the run's record, which keeps each copy as the run made it.
-    RunHistory* history = nullptr;
+    RunRecorder* history = nullptr;
     // When set (during a run), each copy made is recorded here with the identity
     // of the file it was made from, which alone the run may then change.
     CopiedFiles* copies = nullptr;

@@ -11,6 +11,7 @@
 
 #include "db/string_list.h"
 #include "files/backup.h"
+#include "files/run_recorder.h"
 #include "platform/file_path.h"
 #include "platform/folded_name_index.h"
 
@@ -38,7 +39,7 @@ struct RunRecord {
 // The record of one run. It keeps the run's own copies alive under its own
 // names: the backup folder holds only the latest copy of each name, which the
 // next run replaces (by rename, so a kept name still reaches the old copy).
-class RunHistory {
+class RunHistory : public RunRecorder {
 public:
     // Starts the record before the run's first copy; the backup folder must
     // exist. Fails (a Failure naming what) when the record cannot be made.

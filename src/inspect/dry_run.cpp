@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <optional>
 
 #include "inspect/consistency_check.h"
 #include "inspect/plan_progress.h"
@@ -14,6 +13,7 @@
 #include "db/numbers.h"
 #include "deletion/deletion.h"
 #include "platform/folded_name_index.h"
+#include "platform/folder_session.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -93,30 +93,30 @@ std::vector<T> SortedOnce(std::vector<T> items, auto key) {
 
 }  // namespace
 
-Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& selection, PlanDetail detail) {
+Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& selection, ProgressSink& progress,
+                PlanDetail detail) {
     OverlayFileSystem overlay(real, detail == PlanDetail::Whole ? OverlayFileSystem::Record::Changes
                                                                 : OverlayFileSystem::Record::NoChanges);
     CollectedMessages messages;
     Workspace ws(overlay, messages, loaded.database.path());
     ws.model = loaded.model;
-    std::optional<PlanProgress> shown;
-    if (loaded.progress) ws.progress = &shown.emplace(*loaded.progress);
+    PlanProgress shown(progress);
 
     Plan plan;
     plan.database = ws.database.path().string();
     const RunFootprint run = ResolveDependents(selection, ws.model);
     RunOutcome outcome;
-    // A prediction is no run: the history of runs is left as it is.
-    ws.recordRuns = false;
-    // Nor does it check that the folder is still what was loaded (a file's
-    // status each, tens of thousands): the run it foretells checks that for
-    // itself before any change, and stops with its own text.
-    ws.model.Sources = {};
     try {
-        outcome = RunDeletion(run, ws);
-    } catch (const RunStopped& stopped) {
-        plan.stopsWith = ErrorBoxText(stopped.what());
-        outcome = stopped.outcome;
+        const FolderSession session(ws.fs());
+        const auto lock = ws.database.LockForChanges();
+        RemoveLeftoversOfACrash(ws);
+        ReadyForRun(run, ws);
+        CopiedFiles copies;
+        RecordsNothing noRecord;  // a prediction is no run: the history of runs is left as it is
+        RunContext context{ws.database, ws.model, ws.messages, run, copies, noRecord, shown, outcome};
+        BackUpDeleteAndRewrite(context);
+    } catch (const Failure& failure) {
+        plan.stopsWith = ErrorBoxText(failure.what());
     }
 
     plan.units = selection;

@@ -9,6 +9,8 @@
 #include "inspect/collected_messages.h"
 #include "inspect/problem.h"
 #include "db/string_list.h"
+#include "deletion/progress_sink.h"
+#include "deletion/run_footprint.h"
 #include "deletion/workspace.h"
 #include "platform/overlay_file_system.h"
 
@@ -47,10 +49,11 @@ enum class PlanDetail {
 };
 
 // Runs the core's deletion as a dry run over `real` on a copy of the model of
-// a workspace loaded from the real folder; both stay as they are, and no run
-// is recorded. Progress goes where the loaded workspace's goes, named for a
-// plan.
-Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& selection,
+// a workspace loaded from the real folder; both stay as they are. The run
+// records nothing in the history and does not check the folder against the
+// model: the run it foretells checks that for itself before any change.
+// Progress goes to `progress`, named for a plan.
+Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& selection, ProgressSink& progress,
                 PlanDetail detail = PlanDetail::Whole);
 
 }  // namespace vardeck

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "deletion/workspace.h"
+#include "deletion/progress_sink.h"
 
 namespace vardeck {
 

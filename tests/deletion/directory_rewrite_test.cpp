@@ -1,4 +1,7 @@
+#include <optional>
+
 #include "deletion_fixture.h"
+#include "support/step_run.h"
 
 namespace vardeck::test {
 namespace {
@@ -19,7 +22,11 @@ protected:
         run.DoomedLinks = doomedLinks;
     }
 
+    // The step's context, made anew for each call: the files as they are then were copied.
+    RunContext& Step() { return step.emplace(ws, run, posix).context; }
+
     RunFootprint run;
+    std::optional<StepRun> step;
 };
 
 TEST_F(DirectoryRewriteTest, DropsSelectedRecordsStablyAndLeavesTheTailAsShiftingWould) {
@@ -28,8 +35,8 @@ TEST_F(DirectoryRewriteTest, DropsSelectedRecordsStablyAndLeavesTheTailAsShiftin
     const Bytes structs = Read("struct.dir");
     LoadWith({"aaaa"}, {}, {});
 
-    RewriteUnitsDir(ws, run);
-    RewriteStructDir(ws, run);
+    RewriteUnitsDir(Step());
+    RewriteStructDir(Step());
 
     EXPECT_EQ(Read("units.dir"), RecordFile({Text("BBBB0000"), Text("CCCC0001")}));
     EXPECT_EQ(ws.model.UnitRecords, (std::vector<Record>{RecordOf("BBBB", "0000"), RecordOf("CCCC", "0001"),
@@ -42,8 +49,8 @@ TEST_F(DirectoryRewriteTest, NumberDirectoriesMatchByNumberTextAndWriteTheStored
     build.units({}).structs({}).dets({-1, 12, 12345, 12, 7}).links({12, 12345, -1});
     LoadWith({}, {"0012", "0007"}, {"12345"});
 
-    RewriteDetsDir(ws, run);
-    RewriteLinksDir(ws, run);
+    RewriteDetsDir(Step());
+    RewriteLinksDir(Step());
 
     EXPECT_EQ(Read("dets.dir"), NumberListFile({-1, 12345}));
     EXPECT_EQ(Read("links.dir"), NumberListFile({12, -1}));
@@ -53,10 +60,10 @@ TEST_F(DirectoryRewriteTest, ADirectoryLeftEmptyIsFourZeroBytes) {
     build.units({{"0012", "0001"}, {"0012", "0000"}}).structs({"0012"}).dets({12}).links({13});
     LoadWith({"0012"}, {"0012"}, {"0013"});
 
-    RewriteUnitsDir(ws, run);
-    RewriteDetsDir(ws, run);
-    RewriteLinksDir(ws, run);
-    RewriteStructDir(ws, run);
+    RewriteUnitsDir(Step());
+    RewriteDetsDir(Step());
+    RewriteLinksDir(Step());
+    RewriteStructDir(Step());
 
     for (const char* name : {"units.dir", "dets.dir", "links.dir", "struct.dir"})
         EXPECT_EQ(Read(name), Bytes(4, 0)) << name;
@@ -67,14 +74,14 @@ TEST_F(DirectoryRewriteTest, BytesAfterTheLastWholeRecordAreNotWrittenAgain) {
     build.structs({}).dets({}).links({});
     LoadWith({"CCCC"}, {}, {});
 
-    RewriteUnitsDir(ws, run);
+    RewriteUnitsDir(Step());
     EXPECT_EQ(Read("units.dir"), RecordFile({Text("AAAA0001"), Text("BBBB0001")}));
 }
 
 TEST_F(DirectoryRewriteTest, AFailedWriteGivesOnlyItsTextAndLeavesTheOldFile) {
     struct Case {
         const char* file;
-        void (*rewrite)(Workspace&, const RunFootprint&);
+        void (*rewrite)(RunContext&);
         const char* text;
     };
     const Case cases[] = {
@@ -90,7 +97,7 @@ TEST_F(DirectoryRewriteTest, AFailedWriteGivesOnlyItsTextAndLeavesTheOldFile) {
     for (const Case& c : cases) {
         for (Fault fault : {Fault::DiskFull, Fault::WriteError, Fault::RenameFails}) {
             fs.FailEvery(CallKind::WriteFile, c.file, fault);
-            EXPECT_EQ(FailureText([&] { c.rewrite(ws, run); }), c.text) << c.file << " " << NameOf(fault);
+            EXPECT_EQ(FailureText([&] { c.rewrite(Step()); }), c.text) << c.file << " " << NameOf(fault);
             fs.Disarm();
         }
     }

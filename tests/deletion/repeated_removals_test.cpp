@@ -13,6 +13,7 @@
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 #include "support/memory_tree.h"
+#include "support/step_run.h"
 
 // One run's section removals remember the configuration lists and route heads
 // they have seen. Removing section after section must end exactly as removals
@@ -72,19 +73,21 @@ Outcome RemoveEverySection(bool remember, const std::vector<Rule>& rules) {
     sections.push_back("00x5");
 
     Outcome outcome;
+    const RunFootprint plan;
+    StepRun step(ws, plan, memory);
     CleanupRun run;
     try {
         for (std::size_t i = 0; i < sections.size(); ++i) {
             const std::string& section = sections[i];
             arm(i);
             if (remember) {
-                RemoveSection(ws, run, section);
+                RemoveSection(step.context, run, section);
                 continue;
             }
             CleanupRun afresh;
             std::swap(afresh.copied, run.copied);
             try {
-                RemoveSection(ws, afresh, section);
+                RemoveSection(step.context, afresh, section);
             } catch (const Failure&) {
                 std::swap(afresh.copied, run.copied);
                 throw;

@@ -160,8 +160,8 @@ public:
 
 TEST_F(RunDeletionTest, ReportsHowFarTheLongLoopsHaveGot) {
     RecordingProgress progress;
-    ws.progress = &progress;
-    Delete({"0012"});
+    Load();
+    DeleteUnits({"0012"}, ws, progress);
     EXPECT_EQ(progress.reports,
               (std::vector<std::string>{"Backing up 0/6", "Backing up 1/6", "Backing up 2/6", "Backing up 3/6",
                                         "Backing up 4/6", "Backing up 5/6", "Backing up 6/6",

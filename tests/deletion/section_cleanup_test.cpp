@@ -1,4 +1,5 @@
 #include "deletion_fixture.h"
+#include "support/step_run.h"
 
 namespace vardeck::test {
 namespace {
@@ -142,7 +143,9 @@ TEST_F(SectionCleanupTest, DropConfigRemovesTheRecordsOfItsConfigurationAndClear
         LoadHistory(ws.database, ws.model);
         const std::size_t callsBefore = fs.CallCount();
 
-        DropConfig(ws, c.configuration);
+        const RunFootprint plan;
+        StepRun step(ws, plan, posix);
+        DropConfig(step.context, c.configuration);
 
         EXPECT_EQ(Exists("hist.dir"), c.historyAfter.has_value()) << c.what;
         if (c.historyAfter) {

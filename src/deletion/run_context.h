@@ -1,0 +1,45 @@
+#pragma once
+
+#include "db/database_folder.h"
+#include "db/database_model.h"
+#include "db/message_sink.h"
+#include "deletion/progress_sink.h"
+#include "deletion/run_footprint.h"
+#include "deletion/workspace.h"
+#include "files/backup.h"
+#include "files/copied_files.h"
+#include "files/run_recorder.h"
+
+namespace vardeck {
+
+// What one deletion run uses, made by the run (RunDeletion, or the dry run)
+// for itself and handed to each of its steps: the database folder through
+// the file system the step works with (its staged changes, later in the run),
+// the model it edits, the plan it follows, what it copied (and so may change),
+// where it keeps its copies and tells its end, where progress goes, and what
+// it did so far.
+struct RunContext {
+    const DatabaseFolder& database;
+    DatabaseModel& model;
+    MessageSink& messages;
+    const RunFootprint& plan;
+    CopiedFiles& copies;
+    RunRecorder& history;
+    ProgressSink& progress;
+    RunOutcome& outcome;
+
+    FileSystem& fs() const { return database.fs(); }
+    // The backup folder, where each copy the run makes is recorded and kept.
+    Backup backup() const {
+        Backup backup{database};
+        backup.history = &history;
+        backup.copies = &copies;
+        return backup;
+    }
+    // The same run working through `staged`, the same folder through another file system.
+    RunContext Through(const DatabaseFolder& staged) const {
+        return {staged, model, messages, plan, copies, history, progress, outcome};
+    }
+};
+
+}  // namespace vardeck
