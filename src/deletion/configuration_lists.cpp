@@ -56,7 +56,7 @@ void ConfigurationLists::RemoveSection(RunContext& run, FirstCopies& copied, con
         // The backup keeps the list as it was before this run first changed it,
         // also when the list is about to go.
         // The run's backup holds it already, unless the list was not there when the run began.
-        if (BackupFileOnce(backup, file, copied)) SecureBackup(run);
+        if (BackupFileOnce(backup, run.Copies(), file, copied)) SecureBackup(run);
         if (!list.numbers.Empty()) {
             SaveNumberList(fs, file, list.numbers, &run.copies);
             if (unread) Remember(index);

@@ -62,7 +62,7 @@ std::vector<FilePath> RouteFiles::Naming(RunContext& run, const StringList& sect
 void RouteFiles::Delete(RunContext& run, FirstCopies& copied, std::size_t index) {
     const FilePath file = In(run.database.Routes(), routes_[index].name);
     // Copied with the rest of the footprint, unless it was not foreseen.
-    if (BackupFileOnce(run.backup(), file, copied)) SecureBackup(run);
+    if (BackupFileOnce(run.backup(), run.Copies(), file, copied)) SecureBackup(run);
     // A file that cannot be deleted stays, and is tried again if its section is removed again.
     if (DeleteCopied(run.fs(), &run.copies, file)) {
         routes_[index].present = false;

@@ -29,13 +29,9 @@ struct RunContext {
     RunOutcome& outcome;
 
     FileSystem& fs() const { return database.fs(); }
-    // The backup folder, where each copy the run makes is recorded and kept.
-    Backup backup() const {
-        Backup backup{database};
-        backup.history = &history;
-        backup.copies = &copies;
-        return backup;
-    }
+    Backup backup() const { return Backup{database}; }
+    // What the run makes of each copy it puts into the backup.
+    RunCopies Copies() const { return {copies, history}; }
     // The same run working through `staged`, the same folder through another file system.
     RunContext Through(const DatabaseFolder& staged) const {
         return {staged, model, messages, plan, copies, history, progress, outcome};

@@ -63,11 +63,13 @@ constexpr std::size_t kGroup = 4096;
 // configuration lists and route files it changes copied already. The batch
 // learns the sources of a group of steps before their copies are made; a
 // folder that cannot be searched stopped the run before its first copy.
-void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, const Backup& backup) {
+void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
+    const Backup backup = run.backup();
+    const RunCopies copies = run.Copies();
     const RunFootprint& plan = run.plan;
     ProgressReporter progress(run, "Backing up", plan.StepCount() + (plan.RemovesSections() ? 1 : 0));
     auto copyFile = [&](const FilePath& file, FootprintChange change) {
-        BackupFileOnce(backup, file, cleanup.copied,
+        BackupFileOnce(backup, copies, batch, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
     plan.ForEachGroupOfSteps(run.database, kGroup, [&](std::span<const FootprintStep> steps) {
@@ -90,7 +92,7 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, const Backup& backup
             }
             stepEnds.push_back(sources.size());
         }
-        backup.batch->SourcesToCome(sources);
+        batch.SourcesToCome(sources);
         std::size_t k = 0;
         for (const std::size_t end : stepEnds) {
             for (; k < end; ++k) copyFile(sources[k], changes[k]);
@@ -98,7 +100,7 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, const Backup& backup
         }
     });
     // Nothing is held ahead while the route files are read.
-    backup.batch->SourcesToCome({});
+    batch.SourcesToCome({});
     if (!plan.RemovesSections()) return;
     // The clean-up deletes every route file naming a section it removes.
     for (const FilePath& route : cleanup.routes.Naming(run, plan.sectionsToRemove))
@@ -109,10 +111,8 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, const Backup& backup
 // Thousands of copies, made durable together before the first original goes.
 void BackUpBeforeDeleting(RunContext& run, CleanupRun& cleanup) {
     const std::unique_ptr<CopyBatch> batch = run.fs().StartCopyBatch();
-    Backup backup = run.backup();
-    backup.batch = batch.get();
     try {
-        CopyTheFootprint(run, cleanup, backup);
+        CopyTheFootprint(run, cleanup, *batch);
     } catch (const Failure&) {
         // The copies made before the one that failed stand, as they would have one by one.
         if (batch->Finish().ok()) {

@@ -26,24 +26,28 @@ FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
     return In(std::move(folder), file.leaf);
 }
 
+// How one copy is made: in a batch or at once, for a run or outside one.
+struct CopyWay {
+    CopyBatch* batch = nullptr;      // none: at once
+    const RunCopies* run = nullptr;  // none: outside a run, nothing to record
+};
+
 // False when there was no source to copy. A file that exists and cannot be
 // copied stops the run, since it would otherwise be changed without a way back.
-bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath& copy,
+bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath& copy, CopyWay way = {},
                     Original original = Original::Rewritten) {
     const CopyResult result =
-        backup.batch ? backup.batch->CopyBeforeReplacing(source, copy) : backup.db.fs().CopyFile(source, copy);
+        way.batch ? way.batch->CopyBeforeReplacing(source, copy) : backup.db.fs().CopyFile(source, copy);
     switch (result.outcome) {
         case CopyOutcome::Copied: {
+            if (!way.run) return true;
             const FilePath actual = In(source.folder, result.actualName);
             const FilePath made = In(copy.folder, result.actualName);
-            if (backup.copies) {
-                backup.copies->Copied(actual, result.identity);
-                if (result.secondName)
-                    backup.copies->CopiedAsSecondName(actual, copy.folder, original == Original::Rewritten);
-            }
-            if (backup.history)
-                backup.batch ? backup.history->KeepLater(made, result.identity, result.namedAtFinish)
-                             : backup.history->Keep(made, result.identity);
+            way.run->copies.Copied(actual, result.identity);
+            if (result.secondName)
+                way.run->copies.CopiedAsSecondName(actual, copy.folder, original == Original::Rewritten);
+            way.batch ? way.run->history.KeepLater(made, result.identity, result.namedAtFinish)
+                      : way.run->history.Keep(made, result.identity);
             return true;
         }
         case CopyOutcome::SourceMissing: return false;
@@ -54,8 +58,18 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
 
 // The copy bears the name the source actually bears (the file system sees to
 // it), or a restore of a deleted file would bring it back under another name.
-bool CopyFileIntoBackup(const Backup& backup, const FilePath& file, Original original = Original::Rewritten) {
-    return CopyIntoBackup(backup, file, CopyInBackup(backup, file), original);
+bool CopyFileIntoBackup(const Backup& backup, const FilePath& file, CopyWay way = {},
+                        Original original = Original::Rewritten) {
+    return CopyIntoBackup(backup, file, CopyInBackup(backup, file), way, original);
+}
+
+bool CopyOnce(const Backup& backup, const FilePath& file, FirstCopies& copied, CopyWay way, Original original) {
+    if (copied.Holds(file)) return false;
+    if (IsRouteFile(file)) CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());
+    // Only a copy actually made counts: a name that named no file then may still be copied later.
+    if (!CopyFileIntoBackup(backup, file, way, original)) return false;
+    copied.Add(file);
+    return true;
 }
 
 }  // namespace
@@ -74,13 +88,14 @@ bool FirstCopies::Holds(const FilePath& file) const {
 
 void FirstCopies::Add(const FilePath& file) { copied_.insert(keys_.KeyOf(file)); }
 
-bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied, Original original) {
-    if (copied.Holds(file)) return false;
-    if (IsRouteFile(file)) CreateBackupFolder(backup.db.fs(), backup.RoutesFolder());
-    // Only a copy actually made counts: a name that named no file then may still be copied later.
-    if (!CopyFileIntoBackup(backup, file, original)) return false;
-    copied.Add(file);
-    return true;
+bool BackupFileOnce(const Backup& backup, const RunCopies& run, const FilePath& file, FirstCopies& copied,
+                    Original original) {
+    return CopyOnce(backup, file, copied, {.batch = nullptr, .run = &run}, original);
+}
+
+bool BackupFileOnce(const Backup& backup, const RunCopies& run, CopyBatch& batch, const FilePath& file,
+                    FirstCopies& copied, Original original) {
+    return CopyOnce(backup, file, copied, {.batch = &batch, .run = &run}, original);
 }
 
 // Found names are the names the files bear already.

@@ -13,18 +13,10 @@ namespace vardeck {
 
 class RunRecorder;
 
-// The backup folder inside the database folder, and what one run has put in it.
+// The backup folder inside the database folder.
 struct Backup {
     const DatabaseFolder& db;
     std::string BackupDir = "restore";
-    // When set, the copies go into this batch and take their names when it is
-    // finished; the caller deletes or replaces each file only after that.
-    CopyBatch* batch = nullptr;
-    // When set, the run's record, which keeps each copy as the run made it.
-    RunRecorder* history = nullptr;
-    // When set (during a run), each copy made is recorded here with the identity
-    // of the file it was made from, which alone the run may then change.
-    CopiedFiles* copies = nullptr;
 
     FolderPath Folder() const { return db.Root().Sub(BackupDir); }
     FolderPath UnitsFolder() const { return Folder().Sub("units"); }
@@ -32,6 +24,14 @@ struct Backup {
     // The hidden record of every run (see RunHistory). No search of the
     // program finds it and Restore never copies it.
     FolderPath HistoryFolder() const { return Folder().Sub(".history"); }
+};
+
+// What a run makes of each copy it puts into the backup: the file copied is
+// recorded with the identity it had, which alone the run may then change, and
+// the run's record keeps the copy as it was made.
+struct RunCopies {
+    CopiedFiles& copies;
+    RunRecorder& history;
 };
 
 // The files copied during the current run where the first copy of the run
@@ -64,8 +64,12 @@ void CreateBackupFolders(const Backup& backup);
 void BackupFile(const Backup& backup, const FilePath& file);
 // The same, once per run: later copies of the same name in one run are
 // skipped. A route file goes to the "divr" sub-folder. True when it copied.
-bool BackupFileOnce(const Backup& backup, const FilePath& file, FirstCopies& copied,
+bool BackupFileOnce(const Backup& backup, const RunCopies& run, const FilePath& file, FirstCopies& copied,
                     Original original = Original::Rewritten);
+// The same in a batch: the copy takes its name when the batch is finished,
+// and the caller deletes or replaces the file only after that.
+bool BackupFileOnce(const Backup& backup, const RunCopies& run, CopyBatch& batch, const FilePath& file,
+                    FirstCopies& copied, Original original);
 // Each match is copied from the folder the mask searched, so a mask in the
 // database folder and one in "units" take the same call; the second name says
 // at the call which folder is meant.

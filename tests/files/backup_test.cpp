@@ -1,4 +1,5 @@
 #include "db/names.h"
+#include "files/run_recorder.h"
 #include "files_fixture.h"
 #include "support/listing.h"
 
@@ -96,20 +97,23 @@ TEST_F(BackupTest, ACopyThatFailsStopsAtThatFile) {
 
 TEST_F(BackupTest, WithinOneRunTheFirstCopyOfAListWins) {
     CreateBackupFolders(backup);
+    CopiedFiles copies;
+    RecordsNothing noRecord;
+    const RunCopies run{copies, noRecord};
     FirstCopies copied;
-    BackupFileOnce(backup, db.File("cfg00001.dta"), copied);  // not there yet: nothing to keep
+    BackupFileOnce(backup, run, db.File("cfg00001.dta"), copied);  // not there yet: nothing to keep
     build.numberList("cfg00001.dta", {1, 2});
-    BackupFileOnce(backup, db.File("cfg00001.dta"), copied);
+    BackupFileOnce(backup, run, db.File("cfg00001.dta"), copied);
     build.numberList("cfg00001.dta", {2});
-    BackupFileOnce(backup, db.File("CFG00001.DTA"), copied);
+    BackupFileOnce(backup, run, db.File("CFG00001.DTA"), copied);
     build.numberList("cfg00002.dta", {3});
-    BackupFileOnce(backup, db.File("cfg00002.dta"), copied);
+    BackupFileOnce(backup, run, db.File("cfg00002.dta"), copied);
 
     EXPECT_EQ(Snapshot(restore()), (TreeSnapshot{{"cfg00001.dta", NumberListFile({1, 2})},
                                                  {"cfg00002.dta", NumberListFile({3})}}));
     // A later run starts with its own record and replaces the copy.
     FirstCopies nextRun;
-    BackupFileOnce(backup, db.File("cfg00001.dta"), nextRun);
+    BackupFileOnce(backup, run, db.File("cfg00001.dta"), nextRun);
     EXPECT_EQ(ReadBytes(restore() / "cfg00001.dta"), NumberListFile({2}));
 }
 
