@@ -18,20 +18,22 @@ namespace {
 struct CheckOptions {
     std::string folder = ".";
     bool json = false;
+    bool quiet = false;
 };
 
-int RunCheck(const CheckOptions& options) {
+int RunCheck(ToolState& state, const CheckOptions& options) {
     PosixFileSystem fs;
-    StderrReporter reporter;
+    StderrReporter& reporter = state.reporter;
+    reporter.SetQuiet(options.quiet);
     Workspace ws(fs, reporter, options.folder);
     // Scripts tell "no database" from "problems found" by the exit status.
-    if (!DatabaseFound(ws, reporter)) return kUsage;
+    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
 
     const auto problems = CheckConsistency(fs, ws.database.path());
     if (options.json) {
-        PrintJson(std::cout, {{"database", Printable(ws.database.path().string())},
-                              {"problems", ProblemsJson(problems)}});
-    } else {
+        state.PrintDocument({{"database", Printable(ws.database.path().string())},
+                             {"problems", ProblemsJson(problems)}});
+    } else if (!options.quiet) {
         PrintProblems(std::cout, problems);
         std::cout << (problems.empty() ? std::string("No problems found.")
                                        : Counted(problems.size(), "problem", "problems") + " found.")
@@ -43,14 +45,15 @@ int RunCheck(const CheckOptions& options) {
 
 }  // namespace
 
-void AddCheckCommand(CLI::App& tool, int& exitStatus) {
+void AddCheckCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<CheckOptions>();
     auto* command = tool.add_subcommand(
         "check", "Report inconsistencies and what would stop a deletion half-way, changing nothing "
                  "(exit 0 when clean, 1 when problems were found, 2 when there is no database)");
     AddDatabaseOption(*command, options->folder);
     command->add_flag("--json", options->json, "Print a JSON object");
-    command->callback([options, &exitStatus] { exitStatus = RunCheck(*options); });
+    AddQuietFlag(*command, options->quiet);
+    command->callback([options, &state] { state.exitStatus = RunCheck(state, *options); });
 }
 
 }  // namespace vardeck::cli

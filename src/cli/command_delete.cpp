@@ -1,27 +1,27 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "db/check_list.h"
 #include "cli/code_arguments.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/delete_question.h"
-#include "inspect/dry_run.h"
 #include "cli/exit_status.h"
-#include "cli/json_output.h"
+#include "cli/line_width.h"
+#include "cli/plan_command.h"
 #include "cli/plan_output.h"
 #include "cli/problem_output.h"
 #include "cli/run_json.h"
 #include "cli/run_summary.h"
-#include "cli/terminal_width.h"
+#include "db/check_list.h"
 #include "db/failure.h"
 #include "db/printable_text.h"
 #include "deletion/deletion.h"
+#include "inspect/dry_run.h"
 #include "platform/posix_file_system.h"
+#include "platform/terminal.h"
 
 namespace vardeck::cli {
 namespace {
@@ -31,7 +31,9 @@ struct DeleteOptions {
     std::vector<std::string> codes;
     bool yes = false;
     bool force = false;
+    bool dryRun = false;
     bool json = false;
+    bool quiet = false;
 };
 
 // A run predicted to stop half-way is not started: it would leave the folder
@@ -43,13 +45,54 @@ void ShowRefusal(const Plan& plan, StderrReporter& reporter) {
     }
     reporter.ShowMessage("Nothing was changed: the run would stop half-way (`vardeck-delete-cli plan` shows it all; "
                          "--force runs it anyway), with:");
-    reporter.ShowMessage(*plan.stopsWith);
+    reporter.Fail(*plan.stopsWith);
 }
 
-int RunDelete(const DeleteOptions& options) {
+// Where the question goes: to the person at the terminal, wherever stderr goes.
+class Asker {
+public:
+    explicit Asker(StderrReporter& reporter) : reporter_(reporter), terminal_(OpenControllingTerminal()) {}
+
+    void Show(std::string_view text) {
+        if (terminal_) {
+            terminal_->Write(text);
+            return;
+        }
+        reporter_.WipeProgress();
+        std::cerr << text << std::flush;
+    }
+    std::size_t Width() const {
+        return LineWidth(terminal_ ? terminal_->Columns() : TerminalColumns(StandardStream::Errors));
+    }
+    // stderr is not where the question was asked.
+    bool Elsewhere() const { return terminal_ && !IsTerminal(StandardStream::Errors); }
+
+private:
+    StderrReporter& reporter_;
+    std::unique_ptr<ControllingTerminal> terminal_;
+};
+
+// Shows the plan's summary and asks; false when the answer is no.
+bool AskFirst(Workspace& ws, const Plan& plan, std::size_t units, StderrReporter& reporter) {
+    Asker asker(reporter);
+    reporter.WipeProgress();
+    std::ostringstream summary;
+    PrintPlan(summary, plan, false, asker.Width());
+    if (const auto note = EarlierRunsNote(ws)) summary << *note << '\n';
+    asker.Show(summary.str());
+    if (AskToDelete(std::cin, [&](std::string_view text) { asker.Show(text); }, units)) return true;
+    if (asker.Elsewhere()) asker.Show("Nothing deleted.\n");
+    return false;
+}
+
+int RunDelete(ToolState& state, const DeleteOptions& options) {
+    if (options.dryRun)
+        return RunPlan(state, {.folder = options.folder, .json = options.json, .quiet = options.quiet, .codes = options.codes});
     PosixFileSystem fs;
-    StderrReporter reporter;
+    StderrReporter& reporter = state.reporter;
+    reporter.SetQuiet(options.quiet);
     Workspace ws(fs, reporter, options.folder);
+    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
     // Taken before the load, so that no other run changes the folder between
     // the load and this run's backup; held to the end of the command.
     std::shared_ptr<FolderLock> hold;
@@ -59,14 +102,13 @@ int RunDelete(const DeleteOptions& options) {
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
-    if (!DatabaseFound(ws, reporter) || !LoadOrReport(ws, reporter)) return kFailed;
+    if (!LoadOrReport(ws, reporter)) return kFailed;
 
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
 
-    const bool atTerminal = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-    const bool ask = atTerminal && !options.yes;
-    if (atTerminal) NoteEarlierRuns(ws, reporter);
+    // Whoever typed the command at a terminal is asked, wherever stderr goes.
+    const bool ask = !options.yes && IsTerminal(StandardStream::Input);
     if (ask || !options.force) {
         const Plan plan =
             PredictRun(ws, fs, *selection, reporter, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
@@ -74,13 +116,10 @@ int RunDelete(const DeleteOptions& options) {
             ShowRefusal(plan, reporter);
             return kFailed;
         }
-        if (ask) {
-            reporter.WipeProgress();
-            PrintPlan(std::cerr, plan, false, LineWidth(STDERR_FILENO));
-            if (!AskToDelete(std::cin, std::cerr, selection->Count())) {
-                reporter.ShowMessage("Nothing was deleted.");
-                return kFailed;
-            }
+        if (ask && !AskFirst(ws, plan, selection->Count(), reporter)) {
+            // A choice, not a failure.
+            reporter.Fail("Nothing deleted.");
+            return kSuccess;
         }
     }
 
@@ -89,7 +128,7 @@ int RunDelete(const DeleteOptions& options) {
     try {
         outcome = RunDeletion(run, ws, reporter);
     } catch (const RunStopped& stopped) {
-        if (options.json) PrintJson(std::cout, RunJson(ws, run, stopped.outcome, stopped.what()));
+        if (options.json) state.PrintDocument(RunJson(ws, run, stopped.outcome, stopped.what()));
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
                              Printable(ws.database.path().string()));
         reporter.ShowFailure(stopped.what());
@@ -97,24 +136,27 @@ int RunDelete(const DeleteOptions& options) {
     }
     reporter.WipeProgress();
     if (options.json)
-        PrintJson(std::cout, RunJson(ws, run, outcome, std::nullopt));
-    else
+        state.PrintDocument(RunJson(ws, run, outcome, std::nullopt));
+    else if (!options.quiet)
         std::cout << SummaryLine(ws, run, outcome) << '\n';
     return kSuccess;
 }
 
 }  // namespace
 
-void AddDeleteCommand(CLI::App& tool, int& exitStatus) {
+void AddDeleteCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<DeleteOptions>();
     auto* command = tool.add_subcommand(
         "delete", "Delete the units with everything that depends on them, as \"Go!\" in the window does");
     AddDatabaseOption(*command, options->folder);
-    command->add_flag("--yes", options->yes, "Do not ask first (a terminal is asked after the plan's summary)");
+    command->add_flag("-y,--yes", options->yes,
+                      "Do not ask first (typed at a terminal, the command shows the plan's summary and asks)");
     command->add_flag("--force", options->force, "Run even when the plan predicts a stop half-way");
+    command->add_flag("-n,--dry-run", options->dryRun, "Change nothing: show what it would do, as `plan` does");
     command->add_flag("--json", options->json, "Print a JSON object instead of the summary line");
+    AddQuietFlag(*command, options->quiet);
     AddCodeArguments(*command, options->codes);
-    command->callback([options, &exitStatus] { exitStatus = RunDelete(*options); });
+    command->callback([options, &state] { state.exitStatus = RunDelete(state, *options); });
 }
 
 }  // namespace vardeck::cli

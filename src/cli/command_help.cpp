@@ -2,17 +2,18 @@
 #include <memory>
 #include <string>
 
-#include "cli/command_names.h"
+#include "cli/usage.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "db/printable_text.h"
 
 namespace vardeck::cli {
 
-void AddHelpCommand(CLI::App& tool, int& exitStatus) {
+void AddHelpCommand(CLI::App& tool, ToolState& state) {
     auto name = std::make_shared<std::string>();
     auto* command = tool.add_subcommand("help", "Print the help of the tool, or of COMMAND");
     command->add_option("COMMAND", *name, "The command to describe");
-    command->callback([name, &tool, &exitStatus] {
+    command->callback([name, &tool, &state] {
         // App::help() would describe the command chosen, which is this one.
         const auto formatter = tool.get_formatter();
         if (name->empty()) {
@@ -21,8 +22,7 @@ void AddHelpCommand(CLI::App& tool, int& exitStatus) {
         }
         const auto named = tool.get_subcommands([&](const CLI::App* other) { return other->get_name() == *name; });
         if (named.empty()) {
-            ShowUnknownCommand(tool, *name);
-            exitStatus = kUsage;
+            state.exitStatus = state.UsageError(tool, "unknown command '" + Printable(*name) + "'");
             return;
         }
         std::cout << formatter->make_help(named.front(), tool.get_name() + " " + *name, CLI::AppFormatMode::Normal);

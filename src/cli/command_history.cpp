@@ -7,7 +7,9 @@
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
-#include "cli/json_output.h"
+#include "cli/history_output.h"
+#include "cli/number_arguments.h"
+#include "db/failure.h"
 #include "db/printable_text.h"
 #include "files/run_history.h"
 #include "platform/posix_file_system.h"
@@ -17,72 +19,88 @@ namespace {
 
 struct HistoryOptions {
     std::string folder = ".";
+    std::string limit;  // the newest N runs, when given
     bool json = false;
+    std::string show;  // `history show ID`
+    bool everyFile = false;
 };
 
-std::string OutcomeOf(const RunRecord& run) {
-    if (run.Interrupted()) return "cut short";
-    return run.outcome == "done" ? "done" : "failed: " + run.outcome;
+// A record without its end is a run under way while another process holds
+// the folder for a run; only the newest such record can be it. The lock is
+// only tried, and let go at once.
+int RunningId(const Workspace& ws, const std::vector<RunRecord>& runs) {
+    if (runs.empty() || !runs.front().Interrupted()) return 0;
+    try {
+        ws.database.LockForChanges();
+    } catch (const Failure&) {
+        return runs.front().id;
+    }
+    return 0;
 }
 
-std::string CountsOf(const RunRecord& run) {
-    if (run.kind != "delete") return std::to_string(run.restored) + " files copied back";
-    std::string counts = std::to_string(run.copied) + " copied";
-    if (!run.Interrupted())
-        counts += ", " + std::to_string(run.deleted) + " deleted, " + std::to_string(run.rewritten) + " rewritten";
-    return counts;
-}
-
-nlohmann::json JsonOf(const RunRecord& run) {
-    return {{"id", run.id},
-            {"kind", Printable(run.kind)},
-            {"started", Printable(run.started)},
-            {"ended", run.Interrupted() ? nlohmann::json(nullptr) : nlohmann::json(Printable(run.ended))},
-            {"user", Printable(run.user)},
-            {"host", Printable(run.host)},
-            {"units", run.units},  // recorded in printable form
-            {"outcome", run.Interrupted() ? "interrupted" : run.outcome == "done" ? "done" : "failed"},
-            {"failure", run.Interrupted() || run.outcome == "done" ? "" : Printable(run.outcome)},
-            {"copied", run.copied},
-            {"deleted", run.deleted},
-            {"rewritten", run.rewritten},
-            {"restored", run.restored}};
-}
-
-int RunHistoryCommand(const HistoryOptions& options) {
+int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App& show, const HistoryOptions& options) {
+    std::optional<std::uint64_t> limit;
+    if (!options.limit.empty()) {
+        limit = WholeNumber(options.limit, 1, std::numeric_limits<std::uint32_t>::max());
+        if (!limit) return state.UsageError(command, "--limit takes a number of runs, e.g. 10");
+    }
+    std::optional<int> shown;
+    if (show.parsed()) {
+        shown = RunId(options.show);
+        if (!shown) return state.UsageError(show, std::string("history show") + kRunIdTakes);
+    }
     PosixFileSystem fs;
-    StderrReporter reporter;
+    StderrReporter& reporter = state.reporter;
     Workspace ws(fs, reporter, options.folder);
-    const std::vector<RunRecord> runs = ReadHistory(ws.backup());
+    if (!DatabaseFolderFound(ws, reporter)) return kNoDatabase;
+    std::vector<RunRecord> runs = ReadHistory(ws.backup());
+    const int runningId = RunningId(ws, runs);
+    const std::string database = Printable(ws.database.path().string());
+
+    if (shown) {
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const RunRecord& r) { return r.id == *shown; });
+        if (run == runs.end()) {
+            reporter.Fail("There is no run " + std::to_string(*shown) +
+                          " in the backup folder's history: `vardeck-delete-cli history` lists the runs.");
+            return kUsage;
+        }
+        if (options.json)
+            state.PrintDocument({{"database", database}, {"run", RunRecordJson(*run, run->id == runningId, true)}});
+        else
+            PrintRun(std::cout, *run, run->id == runningId, options.everyFile);
+        return kSuccess;
+    }
+    if (limit && runs.size() > *limit) runs.resize(*limit);
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
-        for (const RunRecord& run : runs) list.push_back(JsonOf(run));
-        PrintJson(std::cout, {{"database", Printable(ws.database.path().string())}, {"runs", list}});
+        for (const RunRecord& run : runs) list.push_back(RunRecordJson(run, run.id == runningId, false));
+        state.PrintDocument({{"database", database}, {"runs", list}});
         return kSuccess;
     }
     if (runs.empty())
         std::cout << "No runs recorded in " << Printable((ws.database.path() / ws.backup().BackupDir).string()) << ".\n";
-    for (const RunRecord& run : runs) {
-        std::cout << run.id << "  " << Printable(run.started) << "  " << Printable(run.user) << "@"
-                  << Printable(run.host) << "  " << Printable(run.kind);
-        if (!run.units.empty()) {
-            std::cout << " " << run.units.size() << " units:";
-            for (const std::string& unit : run.units) std::cout << ' ' << unit;
-        }
-        std::cout << "  (" << CountsOf(run) << "; " << Printable(OutcomeOf(run)) << ")\n";
-    }
+    PrintRunLines(std::cout, runs, runningId);
     return kSuccess;
 }
 
 }  // namespace
 
-void AddHistoryCommand(CLI::App& tool, int& exitStatus) {
+void AddHistoryCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<HistoryOptions>();
     auto* command = tool.add_subcommand(
-        "history", "List the runs and restores recorded in the backup folder, newest first");
+        "history", "List the runs and restores recorded in the backup folder, newest first, one line each");
     AddDatabaseOption(*command, options->folder);
-    command->add_flag("--json", options->json, "Print JSON");
-    command->callback([options, &exitStatus] { exitStatus = RunHistoryCommand(*options); });
+    command->add_option("--limit", options->limit, "Only the newest N runs")->option_text("N");
+    command->add_flag("--json", options->json, "Print a JSON object");
+
+    auto* show = command->add_subcommand("show", "Show one run in full: its units, its counts of files, its outcome");
+    AddDatabaseOption(*show, options->folder);
+    show->add_option("ID", options->show, "The run's id, as `history` lists it")->required();
+    show->add_flag("--files", options->everyFile, "Name every file the run copied, deleted or rewrote");
+    show->add_flag("--json", options->json, "Print a JSON object (it names every file)");
+    command->callback([options, command, show, &state] {
+        state.exitStatus = RunHistoryCommand(state, *command, *show, *options);
+    });
 }
 
 }  // namespace vardeck::cli

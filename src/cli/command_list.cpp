@@ -3,11 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/check_list.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
+#include "db/check_list.h"
+#include "db/failure.h"
+#include "db/loaders.h"
 #include "db/printable_text.h"
 #include "platform/posix_file_system.h"
 
@@ -17,17 +19,29 @@ namespace {
 struct ListOptions {
     std::string folder = ".";
     bool json = false;
+    bool quick = false;
 };
 
-int RunList(const ListOptions& options) {
+int RunList(ToolState& state, const ListOptions& options) {
     PosixFileSystem fs;
-    StderrReporter reporter;
+    StderrReporter& reporter = state.reporter;
     Workspace ws(fs, reporter, options.folder);
-    if (!DatabaseFound(ws, reporter) || !LoadOrReport(ws, reporter)) return kFailed;
+    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
+    if (options.quick) {
+        // The codes are all in units.dir: what completion needs at once, on a site of thousands of units.
+        try {
+            LoadUnits(ws.database, ws.model);
+        } catch (const Failure& failure) {
+            reporter.ShowFailure(failure.what());
+            return kFailed;
+        }
+    } else if (!LoadOrReport(ws, reporter)) {
+        return kFailed;
+    }
 
     const auto units = CheckListOrder(*ws.model.ActiveUnits);
     if (options.json) {
-        PrintJson(std::cout, {{"database", Printable(ws.database.path().string())}, {"units", Printables(units)}});
+        state.PrintDocument({{"database", Printable(ws.database.path().string())}, {"units", Printables(units)}});
     } else {
         for (const auto& code : units) std::cout << Printable(code) << '\n';
     }
@@ -36,12 +50,17 @@ int RunList(const ListOptions& options) {
 
 }  // namespace
 
-void AddListCommand(CLI::App& tool, int& exitStatus) {
+void AddListCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<ListOptions>();
-    auto* command = tool.add_subcommand("list", "List the units in service, in the order the window lists them");
+    auto* command = tool.add_subcommand(
+        "list", "List the units in service (those whose units.dir record is active: the ones the window offers "
+                "for deletion), in the order the window lists them");
     AddDatabaseOption(*command, options->folder);
     command->add_flag("--json", options->json, "Print a JSON object");
-    command->callback([options, &exitStatus] { exitStatus = RunList(*options); });
+    command->add_flag("--quick", options->quick,
+                      "Read units.dir alone, not the whole database: the same codes at once, without checking "
+                      "that the rest loads (the bash completion uses it)");
+    command->callback([options, &state] { state.exitStatus = RunList(state, *options); });
 }
 
 }  // namespace vardeck::cli

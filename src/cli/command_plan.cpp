@@ -1,42 +1,31 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/code_arguments.h"
-#include "inspect/collected_messages.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
-#include "inspect/dry_run.h"
 #include "cli/exit_status.h"
-#include "cli/json_output.h"
+#include "cli/line_width.h"
+#include "cli/plan_command.h"
 #include "cli/plan_output.h"
-#include "cli/terminal_width.h"
 #include "db/failure.h"
 #include "db/loaders.h"
+#include "inspect/collected_messages.h"
+#include "inspect/dry_run.h"
 #include "platform/posix_file_system.h"
+#include "platform/terminal.h"
 
 namespace vardeck::cli {
-namespace {
 
-struct PlanOptions {
-    std::string folder = ".";
-    bool json = false;
-    bool everyFile = false;
-    std::vector<std::string> codes;
-};
-
-// Ends where `delete` would end before changing anything, with the same
-// stderr lines and exit status; otherwise prints what it would do, and exits
-// as it would.
-int RunPlan(const PlanOptions& options) {
+int RunPlan(ToolState& state, const PlanOptions& options) {
     PosixFileSystem real;
-    StderrReporter reporter;
+    StderrReporter& reporter = state.reporter;
+    reporter.SetQuiet(options.quiet);
     CollectedMessages messages;
     Workspace ws(real, messages, options.folder);
-    if (!DatabaseFound(ws, reporter)) return kFailed;
+    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
     reporter.Progress(kLoading, 0, 0);
     try {
         LoadDatabase(ws.database, ws.messages, ws.model);
@@ -53,16 +42,14 @@ int RunPlan(const PlanOptions& options) {
     plan.messages.insert(plan.messages.begin(), messages.lines.begin(), messages.lines.end());
     reporter.WipeProgress();
     if (options.json)
-        PrintJson(std::cout, PlanJson(plan));
-    else
-        PrintPlan(std::cout, plan, options.everyFile, LineWidth(STDOUT_FILENO));
+        state.PrintDocument(PlanJson(plan));
+    else if (!options.quiet)
+        PrintPlan(std::cout, plan, options.everyFile, LineWidth(TerminalColumns(StandardStream::Output)));
     NoteEarlierRuns(ws, reporter);
     return plan.stopsWith ? kFailed : kSuccess;
 }
 
-}  // namespace
-
-void AddPlanCommand(CLI::App& tool, int& exitStatus) {
+void AddPlanCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<PlanOptions>();
     auto* command = tool.add_subcommand(
         "plan", "Show everything `delete` with the same codes would do, touching nothing "
@@ -70,8 +57,9 @@ void AddPlanCommand(CLI::App& tool, int& exitStatus) {
     AddDatabaseOption(*command, options->folder);
     command->add_flag("--json", options->json, "Print a JSON object (it names every file)");
     command->add_flag("--files", options->everyFile, "Name every file copied into the backup and every file deleted");
+    AddQuietFlag(*command, options->quiet);
     AddCodeArguments(*command, options->codes);
-    command->callback([options, &exitStatus] { exitStatus = RunPlan(*options); });
+    command->callback([options, &state] { state.exitStatus = RunPlan(state, *options); });
 }
 
 }  // namespace vardeck::cli

@@ -7,6 +7,8 @@
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
+#include "cli/number_arguments.h"
+#include "cli/run_summary.h"
 #include "db/failure.h"
 #include "db/printable_text.h"
 #include "files/backup.h"
@@ -18,60 +20,78 @@ namespace {
 
 struct RestoreOptions {
     std::string folder = ".";
-    std::optional<int> before;
+    std::string before;  // a run id, when given
     bool json = false;
+    bool quiet = false;
 };
 
-void PrintRestoreJson(const Workspace& ws, const std::string& backupPath, const RestoreOptions& options,
-                      bool backupFound, std::size_t files) {
-    PrintJson(std::cout, {{"database", Printable(ws.database.path().string())},
-                          {"backup", backupPath},
-                          {"backupFound", backupFound},
-                          {"before", options.before ? nlohmann::json(*options.before) : nlohmann::json(nullptr)},
-                          {"restored", files}});
+void PrintRestoreJson(ToolState& state, const Workspace& ws, const std::string& backupPath,
+                      std::optional<int> before, bool backupFound, std::size_t files) {
+    state.PrintDocument({{"database", Printable(ws.database.path().string())},
+                         {"backup", backupPath},
+                         {"backupFound", backupFound},
+                         {"before", before ? nlohmann::json(*before) : nlohmann::json(nullptr)},
+                         {"restored", files}});
+}
+
+// Only a deletion run can be undone one by one.
+bool Recorded(const Backup& backup, int id) {
+    for (const RunRecord& run : ReadHistory(backup))
+        if (run.id == id && run.kind == "delete") return true;
+    return false;
 }
 
 // The database is not loaded, and units.dir need not be there: a folder whose
 // directory files are broken or gone must still be restorable from its backup.
-int RunRestore(const RestoreOptions& options) {
+int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& options) {
+    std::optional<int> before;
+    if (!options.before.empty()) {
+        before = RunId(options.before);
+        if (!before) return state.UsageError(command, std::string("--before") + kRunIdTakes);
+    }
     PosixFileSystem fs;
-    StderrReporter reporter;
+    StderrReporter& reporter = state.reporter;
+    reporter.SetQuiet(options.quiet);
     Workspace ws(fs, reporter, options.folder);
     const Backup backup = ws.backup();
     const std::string backupPath = Printable((ws.database.path() / backup.BackupDir).string());
-    if (!fs.FolderExists(ws.database.Root())) {
-        reporter.ShowMessage("There is no folder " + Printable(ws.database.path().string()) + ".");
-        reporter.ShowFailure("Database not found!");
-        return kFailed;
-    }
+    if (!DatabaseFolderFound(ws, reporter)) return kNoDatabase;
     if (!fs.FolderExists(backup.Folder())) {
         if (options.json) {
-            PrintRestoreJson(ws, backupPath, options, false, 0);
+            PrintRestoreJson(state, ws, backupPath, before, false, 0);
             return kSuccess;
         }
-        std::cout << "Nothing to restore: there is no backup folder " << backupPath << ".\n";
+        if (!options.quiet) std::cout << "Nothing to restore: there is no backup folder " << backupPath << ".\n";
         return kSuccess;
+    }
+    if (before && !Recorded(backup, *before)) {
+        reporter.Fail("There is no deletion run " + std::to_string(*before) +
+                      " in the backup folder's history: `vardeck-delete-cli history` lists the runs.");
+        return kUsage;
     }
     std::size_t files = 0;
     try {
-        files = options.before ? RestoreBefore(backup, *options.before) : RestoreBackup(backup);
+        files = before ? RestoreBefore(backup, *before) : RestoreBackup(backup);
     } catch (const Failure& failure) {
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
-    if (options.json)
-        PrintRestoreJson(ws, backupPath, options, true, files);
-    else if (options.before)
-        std::cout << "Restored the database folder to its state before run " << *options.before << " from "
-                  << backupPath << ": " << files << " files copied back.\n";
+    if (options.json) {
+        PrintRestoreJson(state, ws, backupPath, before, true, files);
+        return kSuccess;
+    }
+    if (options.quiet) return kSuccess;
+    if (before)
+        std::cout << "Restored the database folder to its state before run " << *before << " from "
+                  << backupPath << ": " << Counted(files, "file", "files") << " copied back.\n";
     else
-        std::cout << "Restored the database folder from " << backupPath << ": " << files << " files copied back.\n";
+        std::cout << "Restored the database folder from " << backupPath << ": " << Counted(files, "file", "files") << " copied back.\n";
     return kSuccess;
 }
 
 }  // namespace
 
-void AddRestoreCommand(CLI::App& tool, int& exitStatus) {
+void AddRestoreCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<RestoreOptions>();
     auto* command = tool.add_subcommand(
         "restore", "Copy every file of the backup folder \"restore\" back, as \"Restore\" in the window does");
@@ -79,10 +99,10 @@ void AddRestoreCommand(CLI::App& tool, int& exitStatus) {
     command->add_option("--before", options->before,
                         "Instead, bring the folders back to their state before run ID (see `history`), undoing "
                         "that run and every later one")
-        ->option_text("ID")
-        ->check(CLI::PositiveNumber);
+        ->option_text("ID");
     command->add_flag("--json", options->json, "Print a JSON object");
-    command->callback([options, &exitStatus] { exitStatus = RunRestore(*options); });
+    AddQuietFlag(*command, options->quiet);
+    command->callback([options, command, &state] { state.exitStatus = RunRestore(state, *command, *options); });
 }
 
 }  // namespace vardeck::cli

@@ -2,17 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/tool_state.h"
+
 namespace vardeck::cli {
 
 // Each subcommand adds itself to the tool; when it is the one chosen, its
-// callback runs it and stores the exit status.
-void AddListCommand(CLI::App& tool, int& exitStatus);
-void AddPlanCommand(CLI::App& tool, int& exitStatus);
-void AddCheckCommand(CLI::App& tool, int& exitStatus);
-void AddDeleteCommand(CLI::App& tool, int& exitStatus);
-void AddRestoreCommand(CLI::App& tool, int& exitStatus);
-void AddHistoryCommand(CLI::App& tool, int& exitStatus);
-void AddMakeSampleCommand(CLI::App& tool, int& exitStatus);
-void AddHelpCommand(CLI::App& tool, int& exitStatus);
+// callback runs it and stores the exit status in the state.
+void AddListCommand(CLI::App& tool, ToolState& state);
+void AddPlanCommand(CLI::App& tool, ToolState& state);
+void AddCheckCommand(CLI::App& tool, ToolState& state);
+void AddDeleteCommand(CLI::App& tool, ToolState& state);
+void AddRestoreCommand(CLI::App& tool, ToolState& state);
+void AddHistoryCommand(CLI::App& tool, ToolState& state);
+void AddMakeSampleCommand(CLI::App& tool, ToolState& state);
+void AddHelpCommand(CLI::App& tool, ToolState& state);
 
 }  // namespace vardeck::cli

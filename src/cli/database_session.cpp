@@ -30,8 +30,19 @@ void AddDatabaseOption(CLI::App& command, std::string& folder) {
 bool DatabaseFound(Workspace& ws, StderrReporter& reporter) {
     if (ws.fs().FileExists(names::UnitsDir(ws.database))) return true;
     reporter.ShowMessage("There is no units.dir in " + Printable(ws.database.path().string()) + ".");
-    reporter.ShowMessage("Database not found!");
+    reporter.Fail("Database not found!");
     return false;
+}
+
+bool DatabaseFolderFound(Workspace& ws, StderrReporter& reporter) {
+    if (ws.fs().FolderExists(ws.database.Root())) return true;
+    reporter.ShowMessage("There is no folder " + Printable(ws.database.path().string()) + ".");
+    reporter.Fail("Database not found!");
+    return false;
+}
+
+void AddQuietFlag(CLI::App& command, bool& quiet) {
+    command.add_flag("-q,--quiet", quiet, "Print only errors: no result line, no notes, no progress");
 }
 
 bool LoadOrReport(Workspace& ws, StderrReporter& reporter) {
@@ -45,7 +56,7 @@ bool LoadOrReport(Workspace& ws, StderrReporter& reporter) {
     }
 }
 
-void NoteEarlierRuns(Workspace& ws, StderrReporter& reporter) {
+std::optional<std::string> EarlierRunsNote(Workspace& ws) {
     std::size_t runs = 0;
     std::string cutShort;
     for (const RunRecord& run : ReadHistory(ws.backup())) {
@@ -53,12 +64,15 @@ void NoteEarlierRuns(Workspace& ws, StderrReporter& reporter) {
         ++runs;
         if (run.Interrupted()) cutShort += (cutShort.empty() ? "" : ", ") + std::to_string(run.id);
     }
-    if (runs == 0) return;
-    reporter.ShowMessage("Note: the backup folder holds copies from " + std::to_string(runs) +
-                         (runs == 1 ? " earlier run" : " earlier runs") +
-                         (cutShort.empty() ? "" : " (cut short: run " + cutShort + ")") +
-                         "; restore brings those back too. `vardeck-delete-cli history` lists them and "
-                         "`vardeck-delete-cli restore --before ID` undoes them one by one.");
+    if (runs == 0) return std::nullopt;
+    return "Note: the backup folder holds copies from " + std::to_string(runs) +
+           (runs == 1 ? " earlier run" : " earlier runs") + (cutShort.empty() ? "" : " (cut short: run " + cutShort + ")") +
+           "; restore brings those back too. `vardeck-delete-cli history` lists them and "
+           "`vardeck-delete-cli restore --before ID` undoes them one by one.";
+}
+
+void NoteEarlierRuns(Workspace& ws, StderrReporter& reporter) {
+    if (const auto note = EarlierRunsNote(ws)) reporter.ShowNote(*note);
 }
 
 }  // namespace vardeck::cli

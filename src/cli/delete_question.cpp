@@ -7,11 +7,11 @@
 
 namespace vardeck::cli {
 
-bool AskToDelete(std::istream& in, std::ostream& out, std::size_t units) {
-    out << "Delete " << Counted(units, "unit", "units") << "? [y/N] " << std::flush;
+bool AskToDelete(std::istream& in, const std::function<void(std::string_view)>& show, std::size_t units) {
+    show("Delete " + Counted(units, "unit", "units") + "? [y/N] ");
     std::string answer;
     if (!std::getline(in, answer)) {
-        out << '\n';
+        show("\n");
         return false;
     }
     const std::string folded = FoldCase(answer);

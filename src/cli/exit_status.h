@@ -2,11 +2,12 @@
 
 namespace vardeck::cli {
 
-// What the tool's exit code tells a script.
+// What the tool's exit code tells a script; the same for every command.
 enum ExitStatus : int {
-    kSuccess = 0,
-    kFailed = 1,  // the operation failed, or found problems
-    kUsage = 2,   // the command line was wrong; nothing was touched
+    kSuccess = 0,     // done; also a deletion declined at the question
+    kFailed = 1,      // the command failed; `check` found problems; `plan` predicts a stop half-way
+    kUsage = 2,       // the command line was wrong; nothing was touched
+    kNoDatabase = 2,  // no database folder (no units.dir); nothing was touched
 };
 
 }  // namespace vardeck::cli

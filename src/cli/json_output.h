@@ -11,8 +11,10 @@
 namespace vardeck::cli {
 
 // The version of every --json document; it changes only when a field is
-// removed or changes its meaning (new fields may come without it).
-constexpr int kJsonFormat = 1;
+// removed or changes its meaning or type (new fields may come without it).
+// 2: plan's `completed` and `failure` named as delete's; history's `failure`
+// null when there is none; lists in number order; the error object.
+constexpr int kJsonFormat = 2;
 
 // Prints the document with its "format" added. Every name in it is expected
 // to be Printable already; a byte that slipped through is replaced rather

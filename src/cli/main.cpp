@@ -5,10 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/command_names.h"
 #include "cli/commands.h"
 #include "cli/database_session.h"
 #include "cli/exit_status.h"
+#include "cli/tool_state.h"
+#include "cli/usage.h"
 #include "db/printable_text.h"
 #include "platform/large_blocks.h"
 
@@ -16,11 +17,12 @@
 #define VARDECK_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv) {
-    using namespace vardeck;
-    using namespace vardeck::cli;
-    GiveLargeBlocksBackWhenFreed();
+namespace {
 
+using namespace vardeck;
+using namespace vardeck::cli;
+
+int RunTool(ToolState& state, int argc, char** argv) {
     CLI::App tool{"Deletes intersections (units) from a traffic-signal database folder, with everything that "
                   "depends on them, after copying every file it changes into the backup folder \"restore\"."};
     tool.name("vardeck-delete-cli");
@@ -28,29 +30,43 @@ int main(int argc, char** argv) {
     tool.require_subcommand(1);
     AddDatabaseOptionBeforeCommand(tool);
 
-    int exitStatus = kSuccess;
-    AddListCommand(tool, exitStatus);
-    AddPlanCommand(tool, exitStatus);
-    AddCheckCommand(tool, exitStatus);
-    AddDeleteCommand(tool, exitStatus);
-    AddRestoreCommand(tool, exitStatus);
-    AddHistoryCommand(tool, exitStatus);
-    AddMakeSampleCommand(tool, exitStatus);
-    AddHelpCommand(tool, exitStatus);
+    AddListCommand(tool, state);
+    AddPlanCommand(tool, state);
+    AddCheckCommand(tool, state);
+    AddDeleteCommand(tool, state);
+    AddRestoreCommand(tool, state);
+    AddHistoryCommand(tool, state);
+    AddMakeSampleCommand(tool, state);
+    AddHelpCommand(tool, state);
 
-    // CLI11 would call a word that names no command an unexpected argument.
-    if (const auto unknown = UnknownCommand(tool, std::vector<std::string>(argv + 1, argv + argc))) {
-        ShowUnknownCommand(tool, *unknown);
-        return kUsage;
-    }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    state.json = AsksForJson(arguments);
+    // Named in the tool's own words, before CLI11 would word them its way.
+    if (const auto mistake = FirstUsageMistake(tool, arguments)) return state.UsageError(*mistake->command, mistake->text);
     try {
         tool.parse(argc, argv);
+    } catch (const CLI::Success& done) {
+        state.json = false;  // --help and --version print text, whatever else was asked
+        return tool.exit(done);
     } catch (const CLI::ParseError& error) {
-        return tool.exit(error) == 0 ? kSuccess : kUsage;
+        if (const auto missing = MissingArgument(tool)) return state.UsageError(*missing->command, missing->text);
+        return state.UsageError(tool, error.what());
+    }
+    return state.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    GiveLargeBlocksBackWhenFreed();
+    ToolState state;
+    try {
+        state.exitStatus = RunTool(state, argc, argv);
     } catch (const std::exception& error) {
         // Whatever a command did not expect still ends it the way a failure does.
-        std::cerr << ErrorBoxText(error.what()) << std::endl;
-        return kFailed;
+        state.reporter.ShowFailure(error.what());
+        state.exitStatus = kFailed;
     }
-    return exitStatus;
+    state.FinishJson();
+    return state.exitStatus;
 }

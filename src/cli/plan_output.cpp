@@ -1,71 +1,91 @@
 #include "cli/plan_output.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/printable_text.h"
+#include "cli/item_list.h"
 #include "cli/json_output.h"
+#include "platform/text_case.h"
 #include "cli/problem_output.h"
+#include "cli/run_summary.h"
 
 namespace vardeck::cli {
 namespace {
 
-// "Label (3): a, b, c", wrapped with the items indented; "Label: none".
-void PrintItems(std::ostream& out, std::size_t width, const std::string& label, const std::vector<std::string>& items) {
-    if (items.empty()) {
-        out << label << ": none\n";
-        return;
-    }
-    std::string line = label + " (" + std::to_string(items.size()) + "):";
-    std::size_t onLine = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string item = " " + items[i] + (i + 1 < items.size() ? "," : "");
-        if (onLine > 0 && line.size() + item.size() > width) {
-            out << line << '\n';
-            line = "   ";
-            onLine = 0;
-        }
-        line += item;
-        ++onLine;
-    }
-    out << line << '\n';
+std::vector<DroppedHistoryRecord> ByIndex(std::vector<DroppedHistoryRecord> records) {
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    return records;
 }
 
 std::vector<std::string> HistoryTexts(const Plan& plan) {
     std::vector<std::string> texts;
-    for (const auto& record : plan.droppedHistory)
+    for (const auto& record : ByIndex(plan.droppedHistory))
         texts.push_back("record " + std::to_string(record.index) + " (configuration " +
                         std::to_string(record.configuration) + ", slot value " + std::to_string(record.slotValue) + ")");
     return texts;
 }
 
+std::vector<int> Sorted(std::vector<int> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 std::vector<std::string> NumberTexts(const std::vector<int>& numbers) {
     std::vector<std::string> texts;
-    for (int number : numbers) texts.push_back(std::to_string(number));
+    for (int number : Sorted(numbers)) texts.push_back(std::to_string(number));
     return texts;
+}
+
+// The names a list shows, in number order: the run's order of them is its own business.
+template <typename Names>
+std::vector<std::string> Shown(const Names& names) {
+    return InNumberOrder(Printables(names));
+}
+
+// The file of the database or route folder a backup copy stands for.
+std::string OriginalOf(const std::string& copy) {
+    std::string name = copy.substr(copy.find('/') + 1);  // after "restore/"
+    if (name.starts_with("divr/")) name = "../" + name;
+    return FoldCase(name);
 }
 
 }  // namespace
 
+std::size_t CopiesOfChangedFiles(const Plan& plan) {
+    std::unordered_set<std::string> changed;
+    for (const auto& name : plan.filesDeleted) changed.insert(FoldCase(name));
+    for (const auto& name : plan.filesWritten) changed.insert(FoldCase(name));
+    return static_cast<std::size_t>(std::count_if(plan.backupCopies.begin(), plan.backupCopies.end(),
+                                                  [&](const std::string& copy) { return changed.contains(OriginalOf(copy)); }));
+}
+
 void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t width) {
-    out << "Deleting " << plan.units.Count() << (plan.units.Count() == 1 ? " unit" : " units") << " from "
+    out << "Deleting " << Counted(static_cast<std::size_t>(plan.units.Count()), "unit", "units") << " from "
         << Printable(plan.database) << " would:\n";
     PrintItems(out, width, "delete the units", Printables(plan.units));
-    PrintItems(out, width, "with their detectors", Printables(plan.detectors));
-    PrintItems(out, width, "and their links", Printables(plan.links));
-    PrintItems(out, width, "take them out of the sections", Printables(plan.touchedSections));
-    PrintItems(out, width, "remove the emptied sections", Printables(plan.removedSections));
-    PrintItems(out, width, "rewrite the configuration lists", Printables(plan.listsRewritten));
-    PrintItems(out, width, "delete the configuration lists", Printables(plan.listsDeleted));
+    PrintItems(out, width, "with their detectors", Shown(plan.detectors));
+    PrintItems(out, width, "and their links", Shown(plan.links));
+    PrintItems(out, width, "take them out of the sections", Shown(plan.touchedSections));
+    PrintItems(out, width, "remove the emptied sections", Shown(plan.removedSections));
+    PrintItems(out, width, "rewrite the configuration lists", Shown(plan.listsRewritten));
+    PrintItems(out, width, "delete the configuration lists", Shown(plan.listsDeleted));
     PrintItems(out, width, "drop the history records", HistoryTexts(plan));
     PrintItems(out, width, "clear the time-of-day slots", NumberTexts(plan.clearedSlots));
-    PrintItems(out, width, "delete the route files", Printables(plan.routeFilesDeleted));
+    PrintItems(out, width, "delete the route files", Shown(plan.routeFilesDeleted));
+    const std::size_t changed = CopiesOfChangedFiles(plan);
+    const std::string copies = "copy " + Counted(plan.backupCopies.size(), "file", "files") + " into the backup (" +
+                               std::to_string(changed) + " to delete or rewrite, " +
+                               std::to_string(plan.backupCopies.size() - changed) + " kept as they are)";
     if (everyFile) {
+        PrintWrapped(out, width, copies);
         PrintItems(out, width, "copy into the backup", Printables(plan.backupCopies));
         PrintItems(out, width, "delete the files", Printables(plan.filesDeleted));
     } else {
-        out << "copy " << plan.backupCopies.size() << " files into the backup and delete " << plan.filesDeleted.size()
-            << " files (--files names them)\n";
+        PrintWrapped(out, width,
+                     copies + " and delete " + Counted(plan.filesDeleted.size(), "file", "files") + " (--files names them)");
     }
     PrintItems(out, width, "rewrite the files", Printables(plan.filesWritten));
     for (const auto& message : plan.messages) out << "and show the message: " << Printable(message) << '\n';
@@ -82,25 +102,25 @@ void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t 
 
 nlohmann::json PlanJson(const Plan& plan) {
     auto history = nlohmann::json::array();
-    for (const auto& record : plan.droppedHistory)
+    for (const auto& record : ByIndex(plan.droppedHistory))
         history.push_back(
             {{"index", record.index}, {"configuration", record.configuration}, {"slotValue", record.slotValue}});
     return {
         {"database", Printable(plan.database)},
         {"units", Printables(plan.units)},
-        {"detectors", Printables(plan.detectors)},
-        {"links", Printables(plan.links)},
-        {"sections", {{"touched", Printables(plan.touchedSections)}, {"removed", Printables(plan.removedSections)}}},
-        {"configurationLists",
-         {{"rewritten", Printables(plan.listsRewritten)}, {"deleted", Printables(plan.listsDeleted)}}},
-        {"history", {{"droppedRecords", history}, {"clearedSlots", plan.clearedSlots}}},
-        {"routeFilesDeleted", Printables(plan.routeFilesDeleted)},
+        {"detectors", Shown(plan.detectors)},
+        {"links", Shown(plan.links)},
+        {"sections", {{"touched", Shown(plan.touchedSections)}, {"removed", Shown(plan.removedSections)}}},
+        {"configurationLists", {{"rewritten", Shown(plan.listsRewritten)}, {"deleted", Shown(plan.listsDeleted)}}},
+        {"history", {{"droppedRecords", history}, {"clearedSlots", Sorted(plan.clearedSlots)}}},
+        {"routeFilesDeleted", Shown(plan.routeFilesDeleted)},
+        {"backupCopiesOfChangedFiles", CopiesOfChangedFiles(plan)},
         {"backupCopies", Printables(plan.backupCopies)},
         {"filesDeleted", Printables(plan.filesDeleted)},
         {"filesWritten", Printables(plan.filesWritten)},
         {"messages", Printables(plan.messages)},
-        {"completes", !plan.stopsWith.has_value()},
-        {"stopsWith", plan.stopsWith ? nlohmann::json(Printable(*plan.stopsWith)) : nlohmann::json(nullptr)},
+        {"completed", !plan.stopsWith.has_value()},
+        {"failure", plan.stopsWith ? nlohmann::json(Printable(*plan.stopsWith)) : nlohmann::json(nullptr)},
         {"otherProblems", ProblemsJson(plan.otherProblems)},
     };
 }

@@ -15,6 +15,13 @@ std::string TimeLeft(std::chrono::steady_clock::duration elapsed, std::size_t do
     return "about " + std::to_string(static_cast<long>(seconds / 60 + 0.5)) + " min left";
 }
 
+// What a stage's count counts, so that it is not read as a count of files.
+std::string_view CountedThings(std::string_view stage) {
+    if (stage == "Backing up" || stage == "Working out the backup") return " units, detectors, links and sections";
+    if (stage == "Deleting" || stage == "Working out the deletions") return " units, detectors and links";
+    return "";
+}
+
 }  // namespace
 
 std::string ProgressText(std::string_view stage, std::size_t done, std::size_t total,
@@ -23,7 +30,8 @@ std::string ProgressText(std::string_view stage, std::size_t done, std::size_t t
     if (total == 0) return text;
     // Appended piece by piece: g++ 12 at -O3 takes `" " + std::to_string(...)` for an overlapping copy (-Wrestrict).
     for (const std::string& piece : {std::string(" "), std::to_string(done), std::string("/"), std::to_string(total),
-                                     std::string(" ("), std::to_string(done * 100 / total), std::string("%")})
+                                     std::string(CountedThings(stage)), std::string(" ("),
+                                     std::to_string(done * 100 / total), std::string("%")})
         text += piece;
     if (done > 0 && done < total && elapsed >= kGuessAfter) {
         text += ", ";

@@ -1,5 +1,6 @@
 #include "cli/run_json.h"
 
+#include "cli/item_list.h"
 #include "cli/json_output.h"
 #include "db/printable_text.h"
 
@@ -10,9 +11,11 @@ nlohmann::json RunJson(const Workspace& ws, const RunFootprint& run, const RunOu
     return {{"database", Printable(ws.database.path().string())},
             {"backup", Printable((ws.database.path() / ws.backup().BackupDir).string())},
             {"units", Printables(run.Selection)},
-            {"detectors", Printables(run.DoomedDets)},
-            {"links", Printables(run.DoomedLinks)},
-            {"sections", {{"touched", Printables(run.TouchedSections)}, {"removed", Printables(outcome.removedSections)}}},
+            {"detectors", InNumberOrder(Printables(run.DoomedDets))},
+            {"links", InNumberOrder(Printables(run.DoomedLinks))},
+            {"sections",
+             {{"touched", InNumberOrder(Printables(run.TouchedSections))},
+              {"removed", InNumberOrder(Printables(outcome.removedSections))}}},
             {"completed", !failure.has_value()},
             {"failure", failure ? nlohmann::json(Printable(ErrorBoxText(*failure))) : nlohmann::json(nullptr)}};
 }

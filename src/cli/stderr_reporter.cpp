@@ -1,12 +1,11 @@
 #include "cli/stderr_reporter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/progress_text.h"
 #include "db/printable_text.h"
+#include "platform/terminal.h"
 
 namespace vardeck::cli {
 namespace {
@@ -16,7 +15,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 }  // namespace
 
 ProgressStyle StderrProgressStyle() {
-    if (isatty(STDERR_FILENO) != 1) return ProgressStyle::None;
+    if (!IsTerminal(StandardStream::Errors)) return ProgressStyle::None;
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return ProgressStyle::Plain;
     return ProgressStyle::Redrawn;
@@ -30,12 +29,30 @@ StderrReporter::~StderrReporter() { WipeProgress(); }
 
 void StderrReporter::ShowMessage(const std::string& text) {
     WipeProgress();
+    lastLine_ = text;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-void StderrReporter::ShowFailure(std::string_view text) { ShowMessage(ErrorBoxText(text)); }
+void StderrReporter::ShowFailure(std::string_view text) { Fail(ErrorBoxText(text)); }
+
+void StderrReporter::Fail(const std::string& text) {
+    ShowMessage(text);
+    failure_ = text;
+}
+
+void StderrReporter::ShowNote(const std::string& text) {
+    if (!quiet_) ShowMessage(text);
+}
+
+void StderrReporter::SetQuiet(bool quiet) {
+    quiet_ = quiet;
+    if (quiet) {
+        WipeProgress();
+        style_ = ProgressStyle::None;
+    }
+}
 
 void StderrReporter::Progress(std::string_view stage, std::size_t done, std::size_t total) {
     if (style_ == ProgressStyle::None) return;

@@ -36,6 +36,15 @@ public:
     // A failure that ends the command, as the window's error box words it; it is
     // the last line written.
     void ShowFailure(std::string_view text);
+    // A failure in the tool's own words, written as it is.
+    void Fail(const std::string& text);
+    // The text of the last failure shown, or of the last line when none was.
+    const std::string& FailureText() const { return failure_.empty() ? lastLine_ : failure_; }
+
+    // What the tool says beside its work (notes on earlier runs, progress);
+    // --quiet leaves it out.
+    void ShowNote(const std::string& text);
+    void SetQuiet(bool quiet);
 
     bool ShowsProgress() const { return style_ != ProgressStyle::None; }
 
@@ -45,6 +54,9 @@ public:
 
 private:
     ProgressStyle style_;
+    bool quiet_ = false;
+    std::string failure_;
+    std::string lastLine_;
     bool progressShown_ = false;
     std::string stage_;
     std::chrono::steady_clock::time_point stageStarted_{};

@@ -76,10 +76,11 @@ TEST(Conventions, NoDatabaseNamesTheFolderAndCheckTellsItFromProblems) {
     };
     const Case cases[] = {
         {{"check", "--db", missing}, 2, "There is no units.dir in " + missing + "."},
-        {{"check", "--json", "--db", folder.root().string()}, 2, "There is no units.dir in " + folder.root().string() + "."},
-        {{"list", "--db", missing}, 1, "There is no units.dir in " + missing + "."},
-        {{"plan", "--db", missing, "0012"}, 1, "There is no units.dir in " + missing + "."},
-        {{"restore", "--db", missing}, 1, "There is no folder " + missing + "."},
+        {{"check", "--db", folder.root().string()}, 2, "There is no units.dir in " + folder.root().string() + "."},
+        {{"list", "--db", missing}, 2, "There is no units.dir in " + missing + "."},
+        {{"plan", "--db", missing, "0012"}, 2, "There is no units.dir in " + missing + "."},
+        {{"restore", "--db", missing}, 2, "There is no folder " + missing + "."},
+        {{"history", "--db", missing}, 2, "There is no folder " + missing + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);

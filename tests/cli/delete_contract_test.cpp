@@ -77,7 +77,7 @@ TEST(DeleteContract, TheDatabaseFolderDefaultsToTheWorkingFolder) {
     EXPECT_TRUE(std::filesystem::exists(folder.data() / "restore" / "det00012.dta"));
 
     const ToolRun elsewhere = RunTool({"delete", "0012"}, folder.root());
-    EXPECT_EQ(elsewhere.exitStatus, 1);
+    EXPECT_EQ(elsewhere.exitStatus, 2);
     EXPECT_EQ(elsewhere.ErrLines(), (std::vector<std::string>{
                                         "There is no units.dir in " + folder.root().string() + ".", "Database not found!"}));
 }
@@ -182,7 +182,7 @@ TEST(RestoreContract, ExitStatusesAndStreams) {
     EXPECT_EQ(Snapshot(empty.root()), TreeSnapshot{});
 
     const ToolRun notFound = RunTool({"restore", "--db", (empty.root() / "elsewhere").string()});
-    EXPECT_EQ(notFound.exitStatus, 1);
+    EXPECT_EQ(notFound.exitStatus, 2);
     EXPECT_EQ(notFound.ErrLines(), (std::vector<std::string>{"There is no folder " + (empty.root() / "elsewhere").string() + ".",
                                                             "Database not found!"}));
 }

@@ -2,6 +2,11 @@
 // folder and code as the plain output does (\xNN for bytes that are not
 // printable ASCII), and stays JSON whatever bytes the names hold.
 
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
@@ -54,7 +59,7 @@ TEST(JsonContract, HostileFolderAndUnitNames) {
             EXPECT_TRUE(PlainAscii(run.out)) << run.out;
             const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
             ASSERT_FALSE(document.is_discarded()) << run.out;
-            EXPECT_EQ(document["format"], 1);
+            EXPECT_EQ(document["format"], 2);
             EXPECT_EQ(document["database"], Printable(data));
             if (!step.expected.empty()) {
                 const auto names = document[step.listField].get<std::vector<std::string>>();
@@ -86,12 +91,12 @@ TEST(JsonContract, DeleteAndRestoreDocuments) {
 
     const ToolRun nothing = RunTool({"restore", "--json", "--db", data});
     EXPECT_EQ(nothing.exitStatus, 0) << nothing.err;
-    EXPECT_EQ(nothing.Json(), (nlohmann::json{{"format", 1}, {"database", data}, {"backup", backup},
+    EXPECT_EQ(nothing.Json(), (nlohmann::json{{"format", 2}, {"database", data}, {"backup", backup},
                                               {"backupFound", false}, {"before", nullptr}, {"restored", 0}}));
 
     const ToolRun deleted = RunTool({"delete", "--json", "--db", data, "0012"});
     EXPECT_EQ(deleted.exitStatus, 0) << deleted.err;
-    EXPECT_EQ(deleted.Json(), (nlohmann::json{{"format", 1},
+    EXPECT_EQ(deleted.Json(), (nlohmann::json{{"format", 2},
                                               {"database", data},
                                               {"backup", backup},
                                               {"units", {"0012"}},
@@ -113,6 +118,82 @@ TEST(JsonContract, DeleteAndRestoreDocuments) {
     EXPECT_EQ(stopped.exitStatus, 1);
     EXPECT_EQ(stopped.Json()["completed"], false);
     EXPECT_EQ(stopped.Json()["failure"], stopped.ErrLines().back());
+}
+
+}  // namespace
+}  // namespace vardeck::test
+
+namespace vardeck::test {
+namespace {
+
+// The JSON type of a value, null apart.
+std::string TypeOf(const nlohmann::json& value) {
+    if (value.is_boolean()) return "boolean";
+    if (value.is_number()) return "number";
+    if (value.is_string()) return "string";
+    if (value.is_array()) return value.empty() ? "array" : "array of " + TypeOf(value.front());
+    if (value.is_object()) return "object";
+    return "null";
+}
+
+// Every field of the documents and of the objects they list, by name: each
+// name has one type wherever it appears, and a name is written one way.
+TEST(JsonContract, OneNameOneTypeInEveryCommand) {
+    ScratchFolder folder;
+    DatabaseBuilder(folder.data())
+        .units({{"0012", "0001"}, {"AB01", "0001"}})
+        .structs({"0012", "AB01"})
+        .dets({12})
+        .detector(12, "0012")
+        .links({3})
+        .link(3, "0012")
+        .section("0001", {"0012"})
+        .numberList("scp00001.val", {100});
+    std::filesystem::create_directories(folder.divr());
+    const std::string data = folder.data().string();
+
+    std::vector<std::pair<std::string, nlohmann::json>> documents;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"list"}, {"check"}, {"plan", "0012"}, {"delete", "0012"}, {"history"},
+          {"history", "show", "1"}, {"restore", "--before", "1"}, {"restore"}, {"list", "--frob"}, {"plan", "ZZZZ"}}) {
+        std::vector<std::string> line = arguments;
+        line.insert(line.end(), {"--json", "--db", data});
+        const ToolRun run = RunTool(line);
+        documents.emplace_back(arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : ""), run.Json());
+    }
+    std::map<std::string, std::map<std::string, std::string>> typesByName;  // name -> type -> where
+    const std::function<void(const std::string&, const nlohmann::json&)> visit = [&](const std::string& where,
+                                                                                      const nlohmann::json& object) {
+        for (const auto& [name, value] : object.items()) {
+            EXPECT_TRUE(std::regex_match(name, std::regex("[a-z][A-Za-z]*"))) << where << ": " << name;
+            if (!value.is_null()) typesByName[name].emplace(TypeOf(value), where);
+            if (value.is_object()) visit(where + "." + name, value);
+            if (value.is_array() && !value.empty() && value.front().is_object()) visit(where + "." + name + "[]", value.front());
+        }
+    };
+    for (const auto& [command, document] : documents) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(document["format"], 2);
+        EXPECT_TRUE(document.contains("database") || document.contains("error")) << document;
+        visit(command, document);
+    }
+    for (const auto& [name, types] : typesByName) {
+        // An empty list has no type of item to compare.
+        std::set<std::string> kinds;
+        for (const auto& [type, where] : types)
+            if (type != "array") kinds.insert(type);
+        std::string seen;
+        for (const auto& [type, where] : types) seen += " " + type + " (" + where + ")";
+        EXPECT_LE(kinds.size(), 1u) << name << ":" << seen;
+    }
+    // What a failure is, wherever it is: a string or null.
+    for (const auto& [type, where] : typesByName["failure"]) EXPECT_EQ(type, "string") << where;
+    EXPECT_TRUE(documents[2].second["failure"].is_null());
+    EXPECT_EQ(documents[2].second["completed"], true);
+    EXPECT_EQ(documents[3].second["completed"], true);
+    EXPECT_TRUE(documents[4].second["runs"][0]["failure"].is_null());
+    EXPECT_EQ(documents[8].second, (nlohmann::json{{"format", 2}, {"error", "unknown option '--frob'"}}));
+    EXPECT_EQ(documents[9].second, (nlohmann::json{{"format", 2}, {"error", "No unit in service has the code ZZZZ"}}));
 }
 
 }  // namespace

@@ -7,17 +7,17 @@ set -uo pipefail
 tool=$1 man_page=$2 completion=$3 scratch=$4
 
 # Documented before the tool has them: tolerated only while --help lacks them entirely.
-announced=(history "restore --before")
+announced=()
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-is_announced() { local item; for item in "${announced[@]}"; do [ "$item" = "$1" ] && return 0; done; return 1; }
+is_announced() { local item; for item in "${announced[@]+"${announced[@]}"}"; do [ "$item" = "$1" ] && return 0; done; return 1; }
 # Words of the first list missing from the second (both as whitespace-separated words).
 missing() { comm -23 <(printf '%s\n' $1 | sort -u) <(printf '%s\n' $2 | sort -u); }
 
 # --help as CLI11 prints it: "Subcommands:", "Options:" and "Positionals:" sections
 # of lines indented by two spaces, continuation lines indented further.
-help_commands() { "$tool" --help | sed -n '/^Subcommands:/,/^$/ s/^  \([a-z][a-z0-9-]*\) .*/\1/p'; }
+help_commands() { "$tool" ${1:-} --help | sed -n '/^Subcommands:/,/^$/ s/^  \([a-z][a-z0-9-]*\) .*/\1/p'; }
 help_options() { "$tool" $1 --help | sed -n '/^Options:/,/^$/ s/^  \(-[A-Za-z0-9],\)\{0,1\}\(--[a-z0-9-]*\).*/\2/p'; }
 help_arguments() { "$tool" $1 --help | sed -n '/^Positionals:/,/^$/ s/^  \([A-Z][A-Z_]*\) .*/\1/p'; }
 
@@ -52,29 +52,35 @@ for command in $(printf '%s\n' $commands $(man_commands) $(completion_commands) 
   grep -qx -- "$command" <<<"$(man_commands)" || fail "the manual page has no section '.SS $command'"
   grep -qw -- "$command" <<<"$(completion_commands)" || fail "the completion does not offer the command '$command'"
 
+  # A command's own commands (history show) are described in its section, completed as "command-sub".
+  nested="$(help_commands "$command")"
   options="$(help_options "$command")"
+  every="$(printf '%s\n' $options $(for sub in $nested; do help_options "$command $sub"; done) | sort -u)"
   section="$(man_section ".SS $command")"
   synopsis="$(man_synopsis "$command")"
   [ -n "$synopsis" ] || fail "the manual page has no synopsis of '$command'"
   # --help is described once, under OPTIONS; an option every command takes may be too.
-  for option in $(missing "$options" "--help $man_global"); do
+  for option in $(missing "$every" "--help $man_global"); do
     described_in <<<"$section" | grep -qx -- "$option" || fail "the manual page does not describe '$command $option'"
   done
-  for option in $(missing "$options" --help); do
+  for option in $(missing "$every" --help); do
     options_in <<<"$synopsis" | grep -qx -- "$option" || fail "the synopsis of '$command' lacks $option"
   done
-  for argument in $(help_arguments "$command"); do
+  for argument in $(help_arguments "$command") $(for sub in $nested; do help_arguments "$command $sub"; done); do
     grep -qw -- "$argument" <<<"$section" || fail "the manual page does not describe the argument $argument of '$command'"
     grep -qw -- "$argument" <<<"$synopsis" || fail "the synopsis of '$command' lacks $argument"
   done
-  for option in $(missing "$( (described_in <<<"$section"; options_in <<<"$synopsis") | sort -u)" "$options"); do
+  for option in $(missing "$( (described_in <<<"$section"; options_in <<<"$synopsis") | sort -u)" "$every"); do
     is_announced "$command $option" || fail "the manual page gives '$command' the option $option, which --help does not list"
   done
 
-  completed="$(completion_options "$command")"
-  for option in $(missing "$options" "$completed"); do fail "the completion lacks '$command $option'"; done
-  for option in $(missing "$completed" "$options"); do
-    is_announced "$command $option" || fail "the completion offers '$command $option', which --help does not list"
+  for sub in "" $nested; do
+    key="$command${sub:+-$sub}" own="$(help_options "$command $sub")"
+    completed="$(completion_options "$key")"
+    for option in $(missing "$own" "$completed"); do fail "the completion lacks '$command $sub $option'"; done
+    for option in $(missing "$completed" "$own"); do
+      is_announced "$command $option" || fail "the completion offers '$command $sub $option', which --help does not list"
+    done
   done
 done
 
@@ -124,6 +130,10 @@ cases=(
   "frobnicate --|"
   "--db $db pl|plan"
   "help d|delete"
+  "history s|show"
+  "history show --f|--files"
+  "history --l|--limit"
+  "delete --d|--db --dry-run"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*} expected=${case#*|}

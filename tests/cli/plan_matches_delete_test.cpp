@@ -70,12 +70,12 @@ json ExpectPlanMatchesDelete(const SampleCase& sample, const std::vector<std::st
     const json predicted = plan.Json();
 
     std::vector<std::string> stderrLines = predicted["messages"].get<std::vector<std::string>>();
-    if (!predicted["completes"].get<bool>()) {
+    if (!predicted["completed"].get<bool>()) {
         stderrLines.push_back("To undo what it changed: vardeck-delete-cli restore --db " + sample.data().string());
-        stderrLines.push_back(predicted["stopsWith"].get<std::string>());
+        stderrLines.push_back(predicted["failure"].get<std::string>());
     }
     EXPECT_EQ(run.ErrLines(), stderrLines);
-    EXPECT_EQ(run.out.empty(), !predicted["completes"].get<bool>());
+    EXPECT_EQ(run.out.empty(), !predicted["completed"].get<bool>());
 
     std::set<std::string> deleted, copied, changed;
     for (const auto& [name, bytes] : before)
@@ -134,7 +134,7 @@ TEST(PlanMatchesDelete, OnGeneratedDatabasesAndRestoreUndoesTheRun) {
         const TreeSnapshot original = SnapshotWithoutBackup(sample.folder);
 
         const json plan = ExpectPlanMatchesDelete(sample, sample.Codes(5 + c.seed));
-        EXPECT_TRUE(plan["completes"].get<bool>());
+        EXPECT_TRUE(plan["completed"].get<bool>());
         EXPECT_EQ(plan["sections"]["removed"], json::array({sample.section}));
         EXPECT_FALSE(plan["routeFilesDeleted"].empty());
         if (c.dropsConfiguration) {
@@ -216,9 +216,9 @@ TEST(PlanMatchesDelete, WhenTheRunStopsHalfWay) {
             broken = SnapshotWithoutBackup(sample.folder);
             plan = ExpectPlanMatchesDelete(sample, sample.Codes(4));
         }
-        ASSERT_FALSE(plan["completes"].get<bool>());
+        ASSERT_FALSE(plan["completed"].get<bool>());
         if (c.stopsWith) {
-            EXPECT_EQ(plan["stopsWith"], c.stopsWith(sample));
+            EXPECT_EQ(plan["failure"], c.stopsWith(sample));
         }
         std::set<std::string> kinds;
         for (const auto& problem : plan["otherProblems"]) kinds.insert(problem["kind"].get<std::string>());

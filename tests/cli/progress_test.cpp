@@ -22,11 +22,12 @@ TEST(ProgressText, CountsPercentAndTimeLeft) {
     };
     const Case cases[] = {
         {"Loading the database", 0, 0, seconds(5), "Loading the database"},
-        {"Deleting", 0, 7129, seconds(0), "Deleting 0/7129 (0%)"},
-        {"Deleting", 1000, 4000, seconds(1), "Deleting 1000/4000 (25%)"},  // too early to guess
-        {"Deleting", 1000, 4000, seconds(10), "Deleting 1000/4000 (25%, about 30 s left)"},
-        {"Deleting", 100, 4000, seconds(10), "Deleting 100/4000 (2%, about 7 min left)"},
-        {"Deleting", 4000, 4000, seconds(10), "Deleting 4000/4000 (100%)"},
+        {"Deleting", 0, 7129, seconds(0), "Deleting 0/7129 units, detectors and links (0%)"},
+        {"Deleting", 1000, 4000, seconds(1), "Deleting 1000/4000 units, detectors and links (25%)"},  // too early to guess
+        {"Deleting", 1000, 4000, seconds(10), "Deleting 1000/4000 units, detectors and links (25%, about 30 s left)"},
+        {"Deleting", 100, 4000, seconds(10), "Deleting 100/4000 units, detectors and links (2%, about 7 min left)"},
+        {"Deleting", 4000, 4000, seconds(10), "Deleting 4000/4000 units, detectors and links (100%)"},
+        {"Backing up", 3, 12, seconds(0), "Backing up 3/12 units, detectors, links and sections (25%)"},
         {"caf\xE9", 1, 2, seconds(0), "caf\\xE9 1/2 (50%)"},
     };
     for (const Case& c : cases) EXPECT_EQ(cli::ProgressText(c.stage, c.done, c.total, c.elapsed), c.text);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -11,6 +12,8 @@
 
 #include "cli_fixture.h"
 #include "run_tool.h"
+#include "support/held_lock.h"
+#include "support/program_output.h"
 #include "sample/sample_database.h"
 
 namespace vardeck::test {
@@ -40,7 +43,7 @@ TEST(RunHistoryCommands, HistoryListsTheRunsAndRestoreBeforeUndoesThem) {
     const ToolRun history = RunTool({"history", "--db", db, "--json"});
     ASSERT_EQ(history.exitStatus, 0) << history.err;
     const nlohmann::json runs = history.Json();
-    EXPECT_EQ(runs["format"], 1);
+    EXPECT_EQ(runs["format"], 2);
     ASSERT_EQ(runs["runs"].size(), 2u);
     EXPECT_EQ(runs["runs"][0]["id"], 2);
     EXPECT_EQ(runs["runs"][0]["units"], Every(units, 5, 1));
@@ -53,17 +56,70 @@ TEST(RunHistoryCommands, HistoryListsTheRunsAndRestoreBeforeUndoesThem) {
     EXPECT_NE(plan.err.find("copies from 2 earlier runs"), std::string::npos) << plan.err;
 
     const ToolRun unknown = RunTool({"restore", "--db", db, "--before", "7"});
-    EXPECT_EQ(unknown.exitStatus, 1);
-    EXPECT_EQ(unknown.ErrLines().back(), "There is no run 7 to undo in restore/.history.");
+    EXPECT_EQ(unknown.exitStatus, 2);
+    EXPECT_EQ(unknown.ErrLines().back(),
+              "There is no deletion run 7 in the backup folder's history: `vardeck-delete-cli history` lists the runs.");
 
     const ToolRun undone = RunTool({"restore", "--db", db, "--before", "1"});
     EXPECT_EQ(undone.exitStatus, 0) << undone.err;
     EXPECT_NE(undone.out.find("to its state before run 1"), std::string::npos) << undone.out;
     EXPECT_EQ(Differences(original, SnapshotWithoutBackup(folder)), std::vector<std::string>{});
 
+    // One line a run, newest first, the units in brief; a restore names none.
     const ToolRun text = RunTool({"history", "--db", db});
-    EXPECT_EQ(text.out.substr(0, 2), "3 ") << text.out;
-    EXPECT_NE(text.out.find("restore --before 1"), std::string::npos) << text.out;
+    const std::vector<std::string> lines = LinesOf(text.out);
+    ASSERT_EQ(lines.size(), 3u) << text.out;
+    EXPECT_TRUE(lines[0].starts_with("3  ")) << text.out;
+    EXPECT_TRUE(lines[0].ends_with("restore --before 1  done")) << text.out;
+    const std::vector<std::string> second = Every(units, 5, 1);
+    ASSERT_EQ(second.size(), 4u);
+    EXPECT_TRUE(lines[1].ends_with("delete              done  " + second[0] + " " + second[1] + " " + second[2] + " " +
+                                   second[3]))
+        << text.out;
+    EXPECT_EQ(LinesOf(RunTool({"history", "--db", db, "--limit", "1"}).out), std::vector<std::string>{lines[0]});
+
+    const ToolRun shown = RunTool({"history", "show", "2", "--db", db});
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    const std::vector<std::string> run = LinesOf(shown.out);
+    ASSERT_EQ(run.size(), 4u) << shown.out;
+    EXPECT_EQ(run[0], "Run 2: delete, done");
+    EXPECT_EQ(run[2], "Units (4): " + second[0] + ", " + second[1] + ", " + second[2] + ", " + second[3]);
+    const nlohmann::json recorded = runs["runs"][0];
+    EXPECT_EQ(run[3], "Files: " + recorded["copied"].dump() + " copied into the backup, " + recorded["deleted"].dump() +
+                          " deleted, " + recorded["rewritten"].dump() + " rewritten (--files names them)");
+    const ToolRun files = RunTool({"history", "show", "2", "--files", "--db", db});
+    EXPECT_EQ(LinesOf(files.out).size(), 4 + recorded["copied"].get<std::size_t>() + recorded["deleted"].get<std::size_t>() +
+                                             recorded["rewritten"].get<std::size_t>())
+        << files.out;
+}
+
+// Many units make one line still: the first few, then how many more.
+TEST(RunHistoryCommands, ALongRunIsOneLineAndARunUnderWayReadsRunning) {
+    ScratchFolder folder;
+    WriteSampleDatabase(folder.root(), {.units = 60, .seed = 4});
+    const std::string db = folder.data().string();
+    const std::vector<std::string> units = ListedUnits(folder.data());
+    ASSERT_EQ(Delete(folder, Every(units, 1, 0)).exitStatus, 0);
+    const std::vector<std::string> lines = LinesOf(RunTool({"history", "--db", db}).out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("  done  " + units[0] + " " + units[1] + " " + units[2] + " " + units[3] + " " +
+                                   units[4] + " +" + std::to_string(units.size() - 5) + " more"))
+        << lines[0];
+
+    // A record without its end is a run under way while the folder is held, else one cut short.
+    const std::filesystem::path record = folder.data() / "restore/.history/000001.run";
+    std::string text = ReadOutput(record.string());
+    text.erase(text.find("\nended "));
+    text += "\n";
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_NE(RunTool({"history", "--db", db}).out.find("  cut short  "), std::string::npos);
+    {
+        const HeldLock held(folder.data());  // as a run holds it
+        const ToolRun running = RunTool({"history", "--db", db});
+        EXPECT_NE(running.out.find("  running  "), std::string::npos) << running.out;
+        EXPECT_EQ(RunTool({"history", "--db", db, "--json"}).Json()["runs"][0]["outcome"], "running");
+    }
+    EXPECT_EQ(RunTool({"history", "--db", db, "--json"}).Json()["runs"][0]["outcome"], "interrupted");
 }
 
 // However two runs on one folder overlap, no unit comes back into units.dir

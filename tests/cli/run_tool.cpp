@@ -40,6 +40,10 @@ ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::
     std::vector<std::string> command{VARDECK_CLI_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = Argv(command);
+    char pattern[] = "/tmp/vardeck-cli-terminal-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a folder for the tool's stderr");
+    const std::filesystem::path outputs(pattern);
+    const std::string errPath = (outputs / "err").string();
 
     int master = -1;
     winsize size{};
@@ -52,6 +56,14 @@ ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::
             unsetenv("TERM");
         else
             setenv("TERM", terminal.term.c_str(), 1);
+        if (terminal.errorsToFile) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+        }
+        if (terminal.inputFromNothing) {
+            const int in = open("/dev/null", O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -66,6 +78,8 @@ ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::
     int status = 0;
     waitpid(child, &status, 0);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (terminal.errorsToFile) run.err = ReadOutput(errPath);
+    std::filesystem::remove_all(outputs);
     return run;
 }
 

@@ -25,12 +25,15 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
                   const std::filesystem::path& workingFolder = {});
 
 // The same on a pseudo-terminal, as someone at a terminal runs it: stdin,
-// stdout and stderr are the terminal; `typed` is typed in at the start. `out`
-// is everything the terminal showed (the typed text echoed, lines ending in
-// "\r\n"); `err` stays empty.
+// stdout and stderr are the terminal, which is the tool's controlling one;
+// `typed` is typed in at the start. `out` is everything the terminal showed
+// (the typed text echoed, lines ending in "\r\n"); `err` is what went to
+// stderr when it was sent elsewhere, else empty.
 struct Terminal {
     std::string term = "xterm";  // the TERM it runs with; empty: none
     unsigned short columns = 80;
+    bool errorsToFile = false;  // `2>log`
+    bool inputFromNothing = false;  // `</dev/null`
 };
 ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
                           const Terminal& terminal = {});

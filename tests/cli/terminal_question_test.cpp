@@ -6,6 +6,7 @@
 #include "cli_fixture.h"
 #include "run_tool.h"
 #include "support/bytes.h"
+#include "support/program_output.h"
 
 namespace vardeck::test {
 namespace {
@@ -24,20 +25,27 @@ void OneSection(const ScratchFolder& folder) {
     std::filesystem::create_directories(folder.divr());
 }
 
+// Whoever typed the command is asked whenever stdin is a terminal, on that
+// terminal, wherever stderr goes; declining is a choice, not a failure.
 TEST(DeleteAtATerminal, AsksAfterThePlansSummary) {
     struct Case {
         const char* name;
         std::vector<std::string> options;
         std::string typed;
-        int exitStatus;
+        Terminal terminal;
         bool asked;
+        bool deletes;
     };
     const Case cases[] = {
-        {"yes", {}, "y\n", 0, true},
-        {"YES in capitals", {}, "YES\n", 0, true},
-        {"no", {}, "n\n", 1, true},
-        {"just Enter", {}, "\n", 1, true},
-        {"--yes", {"--yes"}, "", 0, false},
+        {"yes", {}, "y\n", {}, true, true},
+        {"YES in capitals", {}, "YES\n", {}, true, true},
+        {"no", {}, "n\n", {}, true, false},
+        {"just Enter", {}, "\n", {}, true, false},
+        {"stderr sent to a file, yes", {}, "y\n", {.errorsToFile = true}, true, true},
+        {"stderr sent to a file, no", {}, "n\n", {.errorsToFile = true}, true, false},
+        {"--yes", {"--yes"}, "", {}, false, true},
+        {"-y", {"-y"}, "", {}, false, true},
+        {"stdin not a terminal", {}, "", {.inputFromNothing = true}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,16 +56,21 @@ TEST(DeleteAtATerminal, AsksAfterThePlansSummary) {
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back("0012");
 
-        const ToolRun run = RunToolOnTerminal(arguments, c.typed);
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.out;
+        const ToolRun run = RunToolOnTerminal(arguments, c.typed, c.terminal);
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
         const bool asked = run.out.find("Delete 1 unit? [y/N]") != std::string::npos;
         EXPECT_EQ(asked, c.asked) << run.out;
         EXPECT_EQ(run.out.find("Deleting 1 unit from ") != std::string::npos, c.asked) << run.out;
         EXPECT_EQ(run.out.find("remove the emptied sections (1): 0001") != std::string::npos, c.asked) << run.out;
-        EXPECT_EQ(run.out.find("Deleted 1 unit,") != std::string::npos, c.exitStatus == 0) << run.out;
-        EXPECT_EQ(Snapshot(folder.root()) != before, c.exitStatus == 0);
-        if (c.exitStatus != 0) {
-            EXPECT_NE(run.out.find("Nothing was deleted."), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Deleted 1 unit,") != std::string::npos, c.deletes) << run.out;
+        EXPECT_EQ(Snapshot(folder.root()) != before, c.deletes);
+        // The question and the plan never go to the file stderr was sent to.
+        EXPECT_EQ(run.err.find("[y/N]"), std::string::npos) << run.err;
+        if (!c.deletes) {
+            EXPECT_NE(run.out.find("Nothing deleted."), std::string::npos) << run.out;
+            if (c.terminal.errorsToFile) {
+                EXPECT_EQ(LinesOf(run.err).back(), "Nothing deleted.") << run.err;
+            }
         }
     }
 }
