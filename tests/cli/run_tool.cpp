@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/program_output.h"
+
 namespace vardeck::test {
 
 namespace {
