@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The repository's own documents hang together: every file in docs/ is linked
-# from README.md, and every relative link of README.md, CONTRIBUTING.md and
-# docs/*.md leads to a file that exists and, with #anchor, to one of its headings.
+# from README.md, every relative link of README.md, CONTRIBUTING.md and
+# docs/*.md leads to a file that exists and, with #anchor, to one of its
+# headings, and every file they name in backticks is there.
 #   tests/docs/links_test.sh [SOURCE_ROOT]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
@@ -44,6 +45,15 @@ for page in README.md CONTRIBUTING.md docs/*.md; do
       fail "$page links $target: $resolved has no heading for #$anchor"
     fi
   done < <(targets "$page")
+done
+
+# A file of the repository the documents name in `backticks` is there (not
+# patterns, placeholders or folders, which may name what is still to come).
+for page in README.md CONTRIBUTING.md docs/*.md; do
+  while IFS= read -r path; do
+    [ -e "$path" ] || fail "$page names $path, which is not there"
+  done < <(grep -oE '`(src|tests|scripts|bench|fuzz|packaging|cmake|docs)/[a-z0-9_./-]+`' "$page" | tr -d '`' |
+             grep -E '\.[a-z0-9]+$|^(scripts|bench)/[a-z-]+$' | sort -u || true)
 done
 
 if [ $failures -ne 0 ]; then
