@@ -10,7 +10,6 @@
 #include "cli/problem_output.h"
 #include "cli/run_summary.h"
 #include "db/printable_text.h"
-#include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
 namespace {
@@ -22,14 +21,13 @@ struct CheckOptions {
 };
 
 int RunCheck(ToolState& state, const CheckOptions& options) {
-    PosixFileSystem fs;
-    StderrReporter& reporter = state.reporter;
-    reporter.SetQuiet(options.quiet);
-    Workspace ws(fs, reporter, options.folder);
+    state.reporter.SetQuiet(options.quiet);
+    CommandSession session(state, options.folder);
+    Workspace& ws = session.ws();
     // Scripts tell "no database" from "problems found" by the exit status.
-    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
+    if (!session.DatabaseFound()) return kNoDatabase;
 
-    const auto problems = CheckConsistency(fs, ws.database.path());
+    const auto problems = CheckConsistency(session.fs(), ws.database.path());
     if (options.json) {
         state.PrintDocument({{"database", Printable(ws.database.path().string())},
                              {"problems", ProblemsJson(problems)}});
@@ -39,7 +37,7 @@ int RunCheck(ToolState& state, const CheckOptions& options) {
                                        : Counted(problems.size(), "problem", "problems") + " found.")
                   << '\n';
     }
-    NoteEarlierRuns(ws, reporter);
+    NoteEarlierRuns(ws, state.reporter);
     return problems.empty() ? kSuccess : kFailed;
 }
 

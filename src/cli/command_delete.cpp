@@ -20,7 +20,6 @@
 #include "db/printable_text.h"
 #include "deletion/deletion.h"
 #include "inspect/dry_run.h"
-#include "platform/posix_file_system.h"
 #include "platform/terminal.h"
 
 namespace vardeck::cli {
@@ -88,11 +87,11 @@ bool AskFirst(Workspace& ws, const Plan& plan, std::size_t units, StderrReporter
 int RunDelete(ToolState& state, const DeleteOptions& options) {
     if (options.dryRun)
         return RunPlan(state, {.folder = options.folder, .json = options.json, .quiet = options.quiet, .codes = options.codes});
-    PosixFileSystem fs;
     StderrReporter& reporter = state.reporter;
     reporter.SetQuiet(options.quiet);
-    Workspace ws(fs, reporter, options.folder);
-    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
+    CommandSession session(state, options.folder);
+    Workspace& ws = session.ws();
+    if (!session.DatabaseFound()) return kNoDatabase;
     // Taken before the load, so that no other run changes the folder between
     // the load and this run's backup; held to the end of the command.
     std::shared_ptr<FolderLock> hold;
@@ -102,7 +101,7 @@ int RunDelete(ToolState& state, const DeleteOptions& options) {
         reporter.ShowFailure(failure.what());
         return kFailed;
     }
-    if (!LoadOrReport(ws, reporter)) return kFailed;
+    if (!session.Loaded()) return kFailed;
 
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
@@ -111,7 +110,7 @@ int RunDelete(ToolState& state, const DeleteOptions& options) {
     const bool ask = !options.yes && IsTerminal(StandardStream::Input);
     if (ask || !options.force) {
         const Plan plan =
-            PredictRun(ws, fs, *selection, reporter, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
+            PredictRun(ws, session.fs(), *selection, reporter, ask ? PlanDetail::Whole : PlanDetail::WhereItStops);
         if (plan.stopsWith && !options.force) {
             ShowRefusal(plan, reporter);
             return kFailed;

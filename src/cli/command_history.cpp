@@ -12,7 +12,6 @@
 #include "db/failure.h"
 #include "db/printable_text.h"
 #include "files/run_history.h"
-#include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
 namespace {
@@ -49,10 +48,10 @@ int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App&
         shown = RunId(options.show);
         if (!shown) return state.UsageError(show, std::string("history show") + kRunIdTakes);
     }
-    PosixFileSystem fs;
     StderrReporter& reporter = state.reporter;
-    Workspace ws(fs, reporter, options.folder);
-    if (!DatabaseFolderFound(ws, reporter)) return kNoDatabase;
+    CommandSession session(state, options.folder);
+    Workspace& ws = session.ws();
+    if (!session.FolderFound()) return kNoDatabase;
     std::vector<RunRecord> runs = ReadHistory(ws.backup());
     const int runningId = RunningId(ws, runs);
     const std::string database = Printable(ws.database.path().string());

@@ -11,7 +11,6 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/printable_text.h"
-#include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
 namespace {
@@ -23,19 +22,18 @@ struct ListOptions {
 };
 
 int RunList(ToolState& state, const ListOptions& options) {
-    PosixFileSystem fs;
-    StderrReporter& reporter = state.reporter;
-    Workspace ws(fs, reporter, options.folder);
-    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
+    CommandSession session(state, options.folder);
+    Workspace& ws = session.ws();
+    if (!session.DatabaseFound()) return kNoDatabase;
     if (options.quick) {
         // The codes are all in units.dir: what completion needs at once, on a site of thousands of units.
         try {
             LoadUnits(ws.database, ws.model);
         } catch (const Failure& failure) {
-            reporter.ShowFailure(failure.what());
+            state.reporter.ShowFailure(failure.what());
             return kFailed;
         }
-    } else if (!LoadOrReport(ws, reporter)) {
+    } else if (!session.Loaded()) {
         return kFailed;
     }
 

@@ -10,34 +10,24 @@
 #include "cli/line_width.h"
 #include "cli/plan_command.h"
 #include "cli/plan_output.h"
-#include "db/failure.h"
-#include "db/loaders.h"
 #include "inspect/collected_messages.h"
 #include "inspect/dry_run.h"
-#include "platform/posix_file_system.h"
 #include "platform/terminal.h"
 
 namespace vardeck::cli {
 
 int RunPlan(ToolState& state, const PlanOptions& options) {
-    PosixFileSystem real;
     StderrReporter& reporter = state.reporter;
     reporter.SetQuiet(options.quiet);
     CollectedMessages messages;
-    Workspace ws(real, messages, options.folder);
-    if (!DatabaseFound(ws, reporter)) return kNoDatabase;
-    reporter.Progress(kLoading, 0, 0);
-    try {
-        LoadDatabase(ws.database, ws.messages, ws.model);
-    } catch (const Failure& failure) {
-        for (const auto& line : messages.lines) reporter.ShowMessage(line);
-        reporter.ShowFailure(failure.what());
-        return kFailed;
-    }
+    CommandSession session(state, options.folder, &messages);
+    Workspace& ws = session.ws();
+    if (!session.DatabaseFound()) return kNoDatabase;
+    if (!session.Loaded()) return kFailed;
     auto selection = SelectionFromCodes(ws, options.codes, reporter);
     if (!selection) return kUsage;
 
-    Plan plan = PredictRun(ws, real, *selection, reporter);
+    Plan plan = PredictRun(ws, session.fs(), *selection, reporter);
     // The load's messages come first, as `delete` prints them.
     plan.messages.insert(plan.messages.begin(), messages.lines.begin(), messages.lines.end());
     reporter.WipeProgress();

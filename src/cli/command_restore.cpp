@@ -13,7 +13,6 @@
 #include "db/printable_text.h"
 #include "files/backup.h"
 #include "files/run_history.h"
-#include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
 namespace {
@@ -49,14 +48,14 @@ int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& 
         before = RunId(options.before);
         if (!before) return state.UsageError(command, std::string("--before") + kRunIdTakes);
     }
-    PosixFileSystem fs;
     StderrReporter& reporter = state.reporter;
     reporter.SetQuiet(options.quiet);
-    Workspace ws(fs, reporter, options.folder);
+    CommandSession session(state, options.folder);
+    Workspace& ws = session.ws();
     const Backup backup = ws.backup();
     const std::string backupPath = Printable((ws.database.path() / backup.BackupDir).string());
-    if (!DatabaseFolderFound(ws, reporter)) return kNoDatabase;
-    if (!fs.FolderExists(backup.Folder())) {
+    if (!session.FolderFound()) return kNoDatabase;
+    if (!session.fs().FolderExists(backup.Folder())) {
         if (options.json) {
             PrintRestoreJson(state, ws, backupPath, before, false, 0);
             return kSuccess;

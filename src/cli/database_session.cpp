@@ -27,31 +27,38 @@ void AddDatabaseOption(CLI::App& command, std::string& folder) {
     });
 }
 
-bool DatabaseFound(Workspace& ws, StderrReporter& reporter) {
-    if (ws.fs().FileExists(names::UnitsDir(ws.database))) return true;
-    reporter.ShowMessage("There is no units.dir in " + Printable(ws.database.path().string()) + ".");
-    reporter.Fail("Database not found!");
-    return false;
-}
-
-bool DatabaseFolderFound(Workspace& ws, StderrReporter& reporter) {
-    if (ws.fs().FolderExists(ws.database.Root())) return true;
-    reporter.ShowMessage("There is no folder " + Printable(ws.database.path().string()) + ".");
-    reporter.Fail("Database not found!");
-    return false;
-}
-
 void AddQuietFlag(CLI::App& command, bool& quiet) {
     command.add_flag("-q,--quiet", quiet, "Print only errors: no result line, no notes, no progress");
 }
 
-bool LoadOrReport(Workspace& ws, StderrReporter& reporter) {
-    reporter.Progress(kLoading, 0, 0);
+CommandSession::CommandSession(ToolState& state, const std::string& folder, CollectedMessages* collected)
+    : reporter_(state.reporter),
+      collected_(collected),
+      ws_(fs_, collected ? static_cast<MessageSink&>(*collected) : state.reporter, folder) {}
+
+bool CommandSession::DatabaseFound() {
+    if (fs_.FileExists(names::UnitsDir(ws_.database))) return true;
+    reporter_.ShowMessage("There is no units.dir in " + Printable(ws_.database.path().string()) + ".");
+    reporter_.Fail("Database not found!");
+    return false;
+}
+
+bool CommandSession::FolderFound() {
+    if (fs_.FolderExists(ws_.database.Root())) return true;
+    reporter_.ShowMessage("There is no folder " + Printable(ws_.database.path().string()) + ".");
+    reporter_.Fail("Database not found!");
+    return false;
+}
+
+bool CommandSession::Loaded() {
+    reporter_.Progress(kLoading, 0, 0);
     try {
-        LoadDatabase(ws.database, ws.messages, ws.model);
+        LoadDatabase(ws_.database, ws_.messages, ws_.model);
         return true;
     } catch (const Failure& failure) {
-        reporter.ShowFailure(failure.what());
+        if (collected_)
+            for (const auto& line : collected_->lines) reporter_.ShowMessage(line);
+        reporter_.ShowFailure(failure.what());
         return false;
     }
 }

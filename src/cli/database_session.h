@@ -6,7 +6,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/stderr_reporter.h"
+#include "cli/tool_state.h"
 #include "deletion/workspace.h"
+#include "inspect/collected_messages.h"
+#include "platform/posix_file_system.h"
 
 namespace vardeck::cli {
 
@@ -18,22 +21,42 @@ void AddDatabaseOptionBeforeCommand(CLI::App& tool);
 // command has none of its own, the one before the command counts.
 void AddDatabaseOption(CLI::App& command, std::string& folder);
 
-// The folder holds units.dir (in any letter case). Otherwise the command
-// names the folder, then shows "Database not found!" as its last line.
-bool DatabaseFound(Workspace& ws, StderrReporter& reporter);
-
-// The same for a command that needs the folder, not units.dir (restore and
-// history work on a folder whose directory files are broken or gone).
-bool DatabaseFolderFound(Workspace& ws, StderrReporter& reporter);
-
 // The --quiet flag of a command that prints its result or notes beside it.
 void AddQuietFlag(CLI::App& command, bool& quiet);
 
 // The progress stage of the load.
 constexpr const char* kLoading = "Loading the database";
 
-// LoadDatabase; a failure is shown as the window's error box words it.
-bool LoadOrReport(Workspace& ws, StderrReporter& reporter);
+// What every command on a database folder starts with: the real file system,
+// the tool's stderr, and the workspace on the folder.
+class CommandSession {
+public:
+    // The core's plain messages go to stderr as they come, or into `collected`
+    // (a prediction reports them with the rest), which a failed load prints.
+    CommandSession(ToolState& state, const std::string& folder, CollectedMessages* collected = nullptr);
+    CommandSession(const CommandSession&) = delete;
+    CommandSession& operator=(const CommandSession&) = delete;
+
+    FileSystem& fs() { return fs_; }
+    StderrReporter& reporter() { return reporter_; }
+    Workspace& ws() { return ws_; }
+
+    // The folder holds units.dir (in any letter case). Otherwise names the
+    // folder, then shows "Database not found!" as the last line.
+    bool DatabaseFound();
+    // The same for a command that needs the folder, not units.dir (restore and
+    // history work on a folder whose directory files are broken or gone).
+    bool FolderFound();
+    // LoadDatabase, with its progress line; a failure is shown as the window's
+    // error box words it.
+    bool Loaded();
+
+private:
+    PosixFileSystem fs_;
+    StderrReporter& reporter_;
+    CollectedMessages* collected_;
+    Workspace ws_;
+};
 
 // Says when the backup folder holds copies of earlier runs (or of one cut
 // short), which Restore brings back too, and how to undo them one by one.
