@@ -29,7 +29,7 @@ int RunCheck(ToolState& state, const CheckOptions& options) {
 
     const auto problems = CheckConsistency(session.fs(), ws.database.path());
     if (options.json) {
-        state.PrintDocument({{"database", Printable(ws.database.path().string())},
+        state.PrintDocument({{"database", PrintablePath(ws.database.path())},
                              {"problems", ProblemsJson(problems)}});
     } else if (!options.quiet) {
         PrintProblems(std::cout, problems);

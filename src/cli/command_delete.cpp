@@ -129,7 +129,7 @@ int RunDelete(ToolState& state, const DeleteOptions& options) {
     } catch (const RunStopped& stopped) {
         if (options.json) state.PrintDocument(RunJson(ws, run, stopped.outcome, stopped.what()));
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
-                             Printable(ws.database.path().string()));
+                             PrintablePath(ws.database.path()));
         reporter.ShowFailure(stopped.what());
         return kFailed;
     }

@@ -54,7 +54,7 @@ int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App&
     if (!session.FolderFound()) return kNoDatabase;
     std::vector<RunRecord> runs = ReadHistory(ws.backup());
     const int runningId = RunningId(ws, runs);
-    const std::string database = Printable(ws.database.path().string());
+    const std::string database = PrintablePath(ws.database.path());
 
     if (shown) {
         const auto run = std::find_if(runs.begin(), runs.end(), [&](const RunRecord& r) { return r.id == *shown; });
@@ -77,7 +77,7 @@ int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App&
         return kSuccess;
     }
     if (runs.empty())
-        std::cout << "No runs recorded in " << Printable((ws.database.path() / ws.backup().BackupDir).string()) << ".\n";
+        std::cout << "No runs recorded in " << PrintablePath(ws.database.path() / ws.backup().BackupDir) << ".\n";
     PrintRunLines(std::cout, runs, runningId);
     return kSuccess;
 }

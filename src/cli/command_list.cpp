@@ -39,7 +39,7 @@ int RunList(ToolState& state, const ListOptions& options) {
 
     const auto units = CheckListOrder(*ws.model.ActiveUnits);
     if (options.json) {
-        state.PrintDocument({{"database", Printable(ws.database.path().string())}, {"units", Printables(units)}});
+        state.PrintDocument({{"database", PrintablePath(ws.database.path())}, {"units", Printables(units)}});
     } else {
         for (const auto& code : units) std::cout << Printable(code) << '\n';
     }

@@ -13,7 +13,7 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "db/printable_text.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "sample/sample_database.h"
 
 namespace vardeck::cli {
@@ -30,7 +30,8 @@ struct SampleCommandOptions {
 // "40 units, 36 in service": what `list` will show of the sample, read back
 // from its units.dir.
 std::string UnitsWritten(const std::filesystem::path& data) {
-    PosixFileSystem fs;
+    const std::unique_ptr<FileSystem> native = MakeNativeFileSystem();
+    FileSystem& fs = *native;
     DatabaseModel model;
     LoadUnits(DatabaseFolder(fs, data), model);
     return Counted(model.UnitRecords.size(), "unit", "units") + ", " +
@@ -56,8 +57,8 @@ int RunMakeSample(ToolState& state, const CLI::App& command, const SampleCommand
         WriteSampleDatabase(root, sample);
         if (!options.quiet)
             std::cout << "Wrote a sample database of " << UnitsWritten(root / "data")
-                      << ", to " << Printable((root / "data").string()) << " and its route folder "
-                      << Printable((root / "divr").string()) << ".\n";
+                      << ", to " << PrintablePath(root / "data") << " and its route folder "
+                      << PrintablePath(root / "divr") << ".\n";
     } catch (const Failure& error) {
         state.reporter.ShowFailure(error.what());
         return kFailed;

@@ -26,7 +26,7 @@ struct RestoreOptions {
 
 void PrintRestoreJson(ToolState& state, const Workspace& ws, const std::string& backupPath,
                       std::optional<int> before, bool backupFound, std::size_t files) {
-    state.PrintDocument({{"database", Printable(ws.database.path().string())},
+    state.PrintDocument({{"database", PrintablePath(ws.database.path())},
                          {"backup", backupPath},
                          {"backupFound", backupFound},
                          {"before", before ? nlohmann::json(*before) : nlohmann::json(nullptr)},
@@ -53,7 +53,7 @@ int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& 
     CommandSession session(state, options.folder);
     Workspace& ws = session.ws();
     const Backup backup = ws.backup();
-    const std::string backupPath = Printable((ws.database.path() / backup.BackupDir).string());
+    const std::string backupPath = PrintablePath(ws.database.path() / backup.BackupDir);
     if (!session.FolderFound()) return kNoDatabase;
     if (!session.fs().FolderExists(backup.Folder())) {
         if (options.json) {

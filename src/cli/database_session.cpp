@@ -34,18 +34,18 @@ void AddQuietFlag(CLI::App& command, bool& quiet) {
 CommandSession::CommandSession(ToolState& state, const std::string& folder, CollectedMessages* collected)
     : reporter_(state.reporter),
       collected_(collected),
-      ws_(fs_, collected ? static_cast<MessageSink&>(*collected) : state.reporter, folder) {}
+      ws_(*fs_, collected ? static_cast<MessageSink&>(*collected) : state.reporter, folder) {}
 
 bool CommandSession::DatabaseFound() {
-    if (fs_.FileExists(names::UnitsDir(ws_.database))) return true;
-    reporter_.ShowMessage("There is no units.dir in " + Printable(ws_.database.path().string()) + ".");
+    if (fs_->FileExists(names::UnitsDir(ws_.database))) return true;
+    reporter_.ShowMessage("There is no units.dir in " + PrintablePath(ws_.database.path()) + ".");
     reporter_.Fail("Database not found!");
     return false;
 }
 
 bool CommandSession::FolderFound() {
-    if (fs_.FolderExists(ws_.database.Root())) return true;
-    reporter_.ShowMessage("There is no folder " + Printable(ws_.database.path().string()) + ".");
+    if (fs_->FolderExists(ws_.database.Root())) return true;
+    reporter_.ShowMessage("There is no folder " + PrintablePath(ws_.database.path()) + ".");
     reporter_.Fail("Database not found!");
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,7 @@
 #include "cli/tool_state.h"
 #include "deletion/workspace.h"
 #include "inspect/collected_messages.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 
 namespace vardeck::cli {
 
@@ -37,7 +38,7 @@ public:
     CommandSession(const CommandSession&) = delete;
     CommandSession& operator=(const CommandSession&) = delete;
 
-    FileSystem& fs() { return fs_; }
+    FileSystem& fs() { return *fs_; }
     StderrReporter& reporter() { return reporter_; }
     Workspace& ws() { return ws_; }
 
@@ -52,7 +53,7 @@ public:
     bool Loaded();
 
 private:
-    PosixFileSystem fs_;
+    std::unique_ptr<FileSystem> fs_ = MakeNativeFileSystem();
     StderrReporter& reporter_;
     CollectedMessages* collected_;
     Workspace ws_;

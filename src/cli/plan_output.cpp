@@ -64,7 +64,7 @@ std::size_t CopiesOfChangedFiles(const Plan& plan) {
 
 void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t width) {
     out << "Deleting " << Counted(static_cast<std::size_t>(plan.units.Count()), "unit", "units") << " from "
-        << Printable(plan.database) << " would:\n";
+        << PrintablePath(plan.database) << " would:\n";
     PrintItems(out, width, "delete the units", Printables(plan.units));
     PrintItems(out, width, "with their detectors", Shown(plan.detectors));
     PrintItems(out, width, "and their links", Shown(plan.links));
@@ -106,7 +106,7 @@ nlohmann::json PlanJson(const Plan& plan) {
         history.push_back(
             {{"index", record.index}, {"configuration", record.configuration}, {"slotValue", record.slotValue}});
     return {
-        {"database", Printable(plan.database)},
+        {"database", PrintablePath(plan.database)},
         {"units", Printables(plan.units)},
         {"detectors", Shown(plan.detectors)},
         {"links", Shown(plan.links)},

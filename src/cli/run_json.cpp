@@ -8,8 +8,8 @@ namespace vardeck::cli {
 
 nlohmann::json RunJson(const Workspace& ws, const RunFootprint& run, const RunOutcome& outcome,
                        const std::optional<std::string>& failure) {
-    return {{"database", Printable(ws.database.path().string())},
-            {"backup", Printable((ws.database.path() / ws.backup().BackupDir).string())},
+    return {{"database", PrintablePath(ws.database.path())},
+            {"backup", PrintablePath(ws.database.path() / ws.backup().BackupDir)},
             {"units", Printables(run.Selection)},
             {"detectors", InNumberOrder(Printables(run.DoomedDets))},
             {"links", InNumberOrder(Printables(run.DoomedLinks))},

@@ -1,7 +1,6 @@
 #include "cli/stderr_reporter.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/progress_text.h"
 #include "db/printable_text.h"
@@ -16,9 +15,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 ProgressStyle StderrProgressStyle() {
     if (!IsTerminal(StandardStream::Errors)) return ProgressStyle::None;
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return ProgressStyle::Plain;
-    return ProgressStyle::Redrawn;
+    return TerminalRedrawsLines(StandardStream::Errors) ? ProgressStyle::Redrawn : ProgressStyle::Plain;
 }
 
 StderrReporter::StderrReporter() : StderrReporter(StderrProgressStyle()) {}

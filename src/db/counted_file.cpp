@@ -1,7 +1,6 @@
 #include "db/counted_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -11,10 +10,10 @@ namespace vardeck {
 namespace {
 
 // Reads count bytes into out; TooShort when the file ends first.
-ReadFault ReadExactly(ReadableFile& file, std::uint8_t* out, std::size_t count, int* error) {
+ReadFault ReadExactly(ReadableFile& file, std::uint8_t* out, std::size_t count, IoStatus* failure) {
     std::size_t got = 0;
     if (const IoStatus status = file.Read(out, count, &got); !status.ok()) {
-        *error = status.error;
+        *failure = status;
         return ReadFault::ReadError;
     }
     return got == count ? ReadFault::None : ReadFault::TooShort;
@@ -38,8 +37,8 @@ std::unique_ptr<ReadableFile> OpenAndIdentify(FileSystem& fs, const FilePath& pa
     std::unique_ptr<ReadableFile> file;
     if (IoStatus status = open(&file); !status.ok()) {
         result.fault = ReadFault::CannotOpen;
-        result.error = status.error;
-        if (status.error != ENOENT) (void)fs.Identify(path, &result.identity);
+        result.status = status;
+        if (!status.Is(IoCondition::NotFound)) (void)fs.Identify(path, &result.identity);
         return nullptr;
     }
     result.identity = file->Identity();
@@ -55,7 +54,7 @@ void ReadEntries(ReadableFile& file, std::uint64_t offset, std::size_t bytes, st
         return;
     }
     result.entries.resize(bytes);
-    if ((result.fault = ReadExactly(file, result.entries.data(), bytes, &result.error)) != ReadFault::None) {
+    if ((result.fault = ReadExactly(file, result.entries.data(), bytes, &result.status)) != ReadFault::None) {
         result.entries.clear();
         return;
     }
@@ -68,7 +67,7 @@ CountedRead ReadCounted(FileSystem& fs, const FilePath& path, const Opener& open
     std::unique_ptr<ReadableFile> file = OpenAndIdentify(fs, path, open, result);
     if (!file) return result;
     std::uint8_t head[4];
-    if ((result.fault = ReadExactly(*file, head, 4, &result.error)) != ReadFault::None) return result;
+    if ((result.fault = ReadExactly(*file, head, 4, &result.status)) != ReadFault::None) return result;
     const std::int64_t quotient = ReadInt32(head) / static_cast<std::int64_t>(entrySize);
     if (quotient < 0) {
         if (!negativeIsEmpty) result.fault = ReadFault::NegativeCount;

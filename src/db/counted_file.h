@@ -15,7 +15,7 @@ enum class ReadFault { None, CannotOpen, TooShort, NegativeCount, ReadError };
 
 struct CountedRead {
     ReadFault fault = ReadFault::None;
-    int error = 0;                        // errno of CannotOpen and ReadError
+    IoStatus status;                      // the failure of CannotOpen and ReadError
     std::size_t count = 0;                // whole entries read
     std::vector<std::uint8_t> entries;    // count * entrySize bytes
     // The file that was read (or that could not be opened), as it was then;

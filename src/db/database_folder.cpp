@@ -1,7 +1,5 @@
 #include "db/database_folder.h"
 
-#include <cerrno>
-
 #include "db/failure.h"
 
 namespace vardeck {
@@ -33,7 +31,7 @@ std::shared_ptr<FolderLock> DatabaseFolder::LockForChanges() const {
     if (std::shared_ptr<FolderLock> held = held_.lock()) return held;
     std::unique_ptr<FolderLock> lock;
     const IoStatus status = fs_->LockFolder(Root(), &lock);
-    if (status.error == EWOULDBLOCK) throw Failure(kDatabaseInUse);
+    if (status.Is(IoCondition::Locked)) throw Failure(kDatabaseInUse);
     // Any other failure to lock is no sign of another instance; the run's own
     // opens report what is wrong with the folder.
     std::shared_ptr<FolderLock> shared = std::move(lock);

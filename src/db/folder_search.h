@@ -9,7 +9,7 @@
 namespace vardeck {
 
 // The text of a folder that is there but cannot be listed.
-std::string UnreadableFolderText(const FolderPath& folder, int error);
+std::string UnreadableFolderText(const FolderPath& folder, const IoStatus& status);
 
 // The names the search finds, in listing order. A missing folder finds
 // nothing; one that is there but cannot be listed raises a Failure naming it,

@@ -2,7 +2,6 @@
 // number that names the owning unit.
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 
 #include "db/counted_file.h"
@@ -48,7 +47,7 @@ UnitCode ReadOwner(FileSystem& fs, FilesAhead& ahead, MessageSink& messages, con
     CountedRead read = ReadFileHead(fs, ahead, file, table.HeadBytes());
     source = read.identity;
     if (read.ok()) return UnitCodeOf(read.entries.data() + table.ownerOffset);
-    if (read.fault != ReadFault::CannotOpen || read.error != ENOENT) messages.ShowMessage(DataFileFailureText(read, file));
+    if (read.fault != ReadFault::CannotOpen || !read.status.Is(IoCondition::NotFound)) messages.ShowMessage(DataFileFailureText(read, file));
     return UnitCode(kNoOwner);
 }
 

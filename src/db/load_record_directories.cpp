@@ -2,7 +2,6 @@
 // loaders replace any underlying failure by a fixed text of their own.
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -26,7 +25,7 @@ RecordRead ReadRecordDirectory(FileSystem& fs, const FilePath& file) {
         CountedRead read = ReadCountedFile(fs, file, OpenMode::ReadExclusive, sizeof(Record));
         result.identity = read.identity;
         if (!read.ok()) {
-            result.missing = read.fault == ReadFault::CannotOpen && read.error == ENOENT;
+            result.missing = read.fault == ReadFault::CannotOpen && read.status.Is(IoCondition::NotFound);
             return result;
         }
         std::vector<Record> records(read.count);

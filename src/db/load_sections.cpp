@@ -1,8 +1,6 @@
 // ListSections and LoadSections: the sections found by "scf*.cfg" and the
 // members read from each section's member file.
 
-#include <cerrno>
-
 #include "db/counted_file.h"
 #include "db/folder_search.h"
 #include "db/loaders.h"
@@ -21,7 +19,7 @@ std::optional<StringList> ReadMembers(FileSystem& fs, FilesAhead& ahead, Message
     CountedRead read = ReadCountedFile(fs, ahead, file, 4, /*negativeIsEmpty=*/true);
     source = read.identity;
     if (!read.ok()) {
-        if (read.fault != ReadFault::CannotOpen || read.error != ENOENT)
+        if (read.fault != ReadFault::CannotOpen || !read.status.Is(IoCondition::NotFound))
             messages.ShowMessage("rdsects." + DataFileFailureText(read, file));
         return std::nullopt;
     }

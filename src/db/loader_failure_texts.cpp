@@ -1,19 +1,15 @@
 #include "db/loader_failure_texts.h"
 
-#include <cerrno>
-
 namespace vardeck {
 namespace {
 
-std::string IoErrorText(int error) { return "I/O error " + std::to_string(error); }
+std::string IoErrorText(const IoStatus& status) { return "I/O error " + std::to_string(status.code); }
 
-std::string OpenFailureText(int error) {
-    switch (error) {
-        case ENOENT: return "File not found";
-        case EACCES:
-        case EPERM:
-        case EROFS: return "File access denied";
-        default: return IoErrorText(error);
+std::string OpenFailureText(const IoStatus& status) {
+    switch (status.condition) {
+        case IoCondition::NotFound: return "File not found";
+        case IoCondition::AccessDenied: return "File access denied";
+        default: return IoErrorText(status);
     }
 }
 
@@ -22,14 +18,14 @@ std::string ContentFailureText(const CountedRead& read) {
     switch (read.fault) {
         case ReadFault::TooShort: return "Read beyond end of file";
         case ReadFault::NegativeCount: return "Range check error";
-        default: return IoErrorText(read.error);
+        default: return IoErrorText(read.status);
     }
 }
 
 }  // namespace
 
 std::string DirectoryReadFailureText(const CountedRead& read) {
-    if (read.fault == ReadFault::CannotOpen) return OpenFailureText(read.error);
+    if (read.fault == ReadFault::CannotOpen) return OpenFailureText(read.status);
     return ContentFailureText(read);
 }
 

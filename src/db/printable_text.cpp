@@ -13,14 +13,12 @@ std::optional<int> HexDigit(char c) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::string Printable(std::string_view bytes) {
+std::string Escaped(std::string_view bytes, char kept) {
     std::string text;
     text.reserve(bytes.size());
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte <= 0x7E && c != '\\') {
+        if (byte >= 0x20 && byte <= 0x7E && (c != '\\' || c == kept)) {
             text += c;
         } else {
             char escaped[5];
@@ -29,6 +27,14 @@ std::string Printable(std::string_view bytes) {
         }
     }
     return text;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view bytes) { return Escaped(bytes, '\0'); }
+
+std::string PrintablePath(const std::filesystem::path& path) {
+    return Escaped(path.string(), static_cast<char>(std::filesystem::path::preferred_separator));
 }
 
 std::string DecodeCodeArgument(std::string_view argument) {

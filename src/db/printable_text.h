@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@ namespace vardeck {
 // shown with every byte outside printable ASCII, and the backslash, written as
 // \xNN, so that output is plain ASCII (and valid JSON) and nothing is lost.
 std::string Printable(std::string_view bytes);
+
+// A path the user chose, shown as the platform writes it: the same, but its
+// own separator stays as it is ("D:\tcs\data" on Windows).
+std::string PrintablePath(const std::filesystem::path& path);
 
 // The reverse for codes typed on the command line: "\xNN" becomes that byte,
 // everything else stays as typed. So every code `list` shows can be passed back.

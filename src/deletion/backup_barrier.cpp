@@ -10,7 +10,7 @@ namespace {
 
 void ThrowIfFailed(const IoStatus& status) {
     if (!status.ok())
-        throw Failure("Cannot save the backup to disk (I/O error " + std::to_string(status.error) + ")");
+        throw Failure("Cannot save the backup to disk (I/O error " + std::to_string(status.code) + ")");
 }
 
 }  // namespace

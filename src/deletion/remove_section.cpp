@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <string>
 
 #include "db/failure.h"
@@ -18,8 +17,8 @@ void CheckRouteFolder(const RunContext& run) {
     FolderPath parent = routes;
     parent.folders.pop_back();
     const FilePath asFile = In(parent, routes.folders.back());
-    const int error = fs.FileExists(asFile) ? ENOTDIR : ENOENT;
-    throw Failure("I/O error " + std::to_string(error));
+    const IoStatus status = IoStatus::Failed(fs.FileExists(asFile) ? IoCondition::NotFolder : IoCondition::NotFound);
+    throw Failure("I/O error " + std::to_string(status.code));
 }
 
 }  // namespace

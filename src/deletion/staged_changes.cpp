@@ -1,6 +1,5 @@
 #include "deletion/staged_changes.h"
 
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -29,7 +28,7 @@ const char* WriteFailureText(const DatabaseFolder& db, const FilePath& file) {
 void Commit(const DatabaseFolder& db, StagingFileSystem& staging) {
     const std::optional<StagingFileSystem::Unmade> unmade = staging.Commit();
     if (!unmade) return;
-    if (unmade->error == ESTALE) throw Failure(ChangedDuringRunText(unmade->file, unmade->deletion ? "deleted" : "changed"));
+    if (unmade->status.Is(IoCondition::Changed)) throw Failure(ChangedDuringRunText(unmade->file, unmade->deletion ? "deleted" : "changed"));
     throw Failure(WriteFailureText(db, unmade->file));
 }
 

@@ -1,7 +1,6 @@
 #include "files/copied_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "db/failure.h"
@@ -79,8 +78,8 @@ bool DeleteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file) {
         return true;
     }
     const IoStatus status = fs.DeleteFileIfSame(file, *expected);
-    if (status.error == ESTALE) throw Failure(ChangedDuringRunText(file, "deleted"));
-    if (!status.ok() && status.error != ENOENT) return false;
+    if (status.Is(IoCondition::Changed)) throw Failure(ChangedDuringRunText(file, "deleted"));
+    if (!status.ok() && !status.Is(IoCondition::NotFound)) return false;
     copies->Gone(file);
     return true;
 }
@@ -89,7 +88,7 @@ IoStatus WriteCopied(FileSystem& fs, CopiedFiles* copies, const FilePath& file, 
     if (!copies) return fs.WriteFile(file, data);
     FileIdentity written;
     const IoStatus status = fs.WriteFileIfSame(file, data, copies->Expected(file), &written);
-    if (status.error == ESTALE) throw Failure(ChangedDuringRunText(file, "changed"));
+    if (status.Is(IoCondition::Changed)) throw Failure(ChangedDuringRunText(file, "changed"));
     if (status.ok()) copies->Rewritten(file, written);
     return status;
 }

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -58,7 +57,7 @@ void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies
         const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names[i]);
         readable[i] = listed.ok();
         if (!readable[i])
-            unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + std::strerror(listed.error) + ")");
+            unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + listed.Text() + ")");
         else if (NothingCopiedBack(done))
             RefusedIfFails([&] { RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]); });
         else

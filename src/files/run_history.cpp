@@ -1,7 +1,6 @@
 #include "files/run_history.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 

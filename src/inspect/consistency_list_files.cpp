@@ -2,7 +2,6 @@
 // value files, configuration lists, hist.dir with todh.tab, and the routes.
 
 #include <array>
-#include <cerrno>
 #include <optional>
 #include <set>
 
@@ -60,7 +59,7 @@ void ConsistencyChecker::CheckSectionFiles() {
         const auto& members = model_.SectionMembers[static_cast<std::size_t>(k)];
         if (!members) {
             const CountedRead read = ReadCountedFile(fs, memberFile, OpenMode::ReadExclusive, 4, true);
-            if (read.fault == ReadFault::CannotOpen && read.error == ENOENT)
+            if (read.fault == ReadFault::CannotOpen && read.status.Is(IoCondition::NotFound))
                 AddAbout(memberFile, "missing-member-file",
                          "section " + section + " is found by scf*.cfg but its member file is missing",
                          Stops::Never);

@@ -1,7 +1,5 @@
 // The loaders' view of the folder: what they reject, and who owns what.
 
-#include <cerrno>
-
 #include "inspect/consistency_checker.h"
 #include "inspect/why_unreadable.h"
 #include "db/counted_file.h"
@@ -69,7 +67,7 @@ void ConsistencyChecker::CheckOwners() {
             // The loader records kNoOwner for a data file it could not read; find out which.
             if (owner == kNoOwner) {
                 const CountedRead read = ReadFileHead(db_.fs(), file, OpenMode::ReadExclusive, kind.table.HeadBytes());
-                if (read.fault == ReadFault::CannotOpen && read.error == ENOENT) {
+                if (read.fault == ReadFault::CannotOpen && read.status.Is(IoCondition::NotFound)) {
                     AddAbout(file, "missing-data-file",
                              std::string(kind.table.noun) + " " + number + " is listed in " + kind.directory +
                                  " but its data file is missing",

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -31,7 +30,7 @@ void ConsistencyChecker::CheckLocks() {
             const FilePath file = In(place.folder, name);
             if (Reported(WhereIs(db_, file))) continue;
             std::unique_ptr<ReadableFile> opened;
-            if (fs.Open(file, OpenMode::ReadExclusive, &opened).error == EWOULDBLOCK)
+            if (fs.Open(file, OpenMode::ReadExclusive, &opened).Is(IoCondition::Locked))
                 Add(Problem{"locked", WhereIs(db_, file), "is locked by another process", Stops::IfFileTouched,
                             In(place.originals, name)});
         }

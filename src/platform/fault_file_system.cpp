@@ -1,11 +1,10 @@
 #include "platform/fault_file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
-#include "platform/posix_file_system.h"
+#include "platform/temporary_name.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -13,21 +12,21 @@ namespace {
 
 constexpr std::size_t kNoEnd = std::numeric_limits<std::size_t>::max();
 
-int ErrorOf(Fault fault) {
+IoStatus ErrorOf(Fault fault) {
     switch (fault) {
-        case Fault::CannotOpen: return EACCES;
-        case Fault::Locked: return EWOULDBLOCK;
-        case Fault::DiskFull: return ENOSPC;
-        case Fault::RenameFails: return EBUSY;
+        case Fault::CannotOpen:
         case Fault::FolderFails:
-        case Fault::ListFails: return EACCES;
+        case Fault::ListFails: return IoStatus::Failed(IoCondition::AccessDenied);
+        case Fault::Locked: return IoStatus::Failed(IoCondition::Locked);
+        case Fault::DiskFull: return IoStatus::Failed(IoCondition::NoRoom);
+        case Fault::RenameFails:
         case Fault::ShortRead:
         case Fault::ReadError:
         case Fault::WriteError:
         case Fault::DeleteFails:
-        case Fault::CopyFails: return EIO;
+        case Fault::CopyFails: break;
     }
-    return EIO;
+    return IoStatus::Failed(IoCondition::Other);
 }
 
 std::vector<std::uint8_t> ReadAll(ReadableFile& file) {
@@ -132,7 +131,7 @@ public:
     IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
         *got = 0;
         auto fault = owner_.Enter(CallKind::Read, path_);
-        if (fault == Fault::ReadError) return {EIO};
+        if (fault == Fault::ReadError) return IoStatus::Failed(IoCondition::Other);
         if (fault == Fault::ShortRead) return inner_->Read(buffer, count / 2, got);
         return inner_->Read(buffer, count, got);
     }
@@ -190,12 +189,12 @@ std::optional<Fault> FaultFileSystem::Enter(CallKind kind, std::string path, std
 
 void FaultFileSystem::LeavePartialTemporary(const FolderPath& folder, std::span<const std::uint8_t> content) {
     if (!leavePartialTemporary_) return;
-    inner().WriteFile(In(folder, PosixFileSystem::TemporaryName(calls_.size() + 1)), content.first(content.size() / 2));
+    inner().WriteFile(In(folder, TemporaryName(calls_.size() + 1)), content.first(content.size() / 2));
 }
 
 IoStatus FaultFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     auto fault = Enter(mode == OpenMode::ReadExclusive ? CallKind::Open : CallKind::OpenShared, file.Display());
-    if (fault) return {ErrorOf(*fault)};
+    if (fault) return ErrorOf(*fault);
     std::unique_ptr<ReadableFile> real;
     IoStatus status = inner().Open(file, mode, &real);
     if (status.ok()) *opened = std::make_unique<FaultReadableFile>(*this, std::move(real), file.Display());
@@ -223,19 +222,19 @@ IoStatus FaultFileSystem::LookForFolder(const FolderPath& folder, bool* exists) 
 
 IoStatus FaultFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
     if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
-    if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::WriteFile, file.Display())) return ErrorOf(*fault);
     return inner().WriteFile(file, data);
 }
 
 IoStatus FaultFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                                           const std::optional<FileIdentity>& expected, FileIdentity* written) {
     if (NextCallCrashes()) LeavePartialTemporary(file.folder, data);
-    if (auto fault = Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::WriteFile, file.Display())) return ErrorOf(*fault);
     return inner().WriteFileIfSame(file, data, expected, written);
 }
 
 IoStatus FaultFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
-    if (auto fault = Enter(CallKind::LinkFile, existing.Display(), link.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::LinkFile, existing.Display(), link.Display())) return ErrorOf(*fault);
     return inner().LinkFile(existing, link);
 }
 
@@ -276,7 +275,7 @@ public:
             inner_ = StartInner();  // drops the copies made so far
             leftOut_.insert(leftOut_.end(), before.begin(), before.end());
             if (copyBack_) leftOut_.insert(leftOut_.end(), made.begin(), made.end());
-            return {ErrorOf(*fault)};
+            return ErrorOf(*fault);
         }
         return inner_->Finish();
     }
@@ -321,12 +320,12 @@ public:
     IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data,
                    const std::optional<FileIdentity>* expected, FileIdentity* staged) override {
         if (owner_.NextCallCrashes()) owner_.LeavePartialTemporary(file.folder, data);
-        if (auto fault = owner_.Enter(CallKind::WriteFile, file.Display())) return {ErrorOf(*fault)};
+        if (auto fault = owner_.Enter(CallKind::WriteFile, file.Display())) return ErrorOf(*fault);
         return Staged(inner_->Write(file, data, expected, staged), file, CallKind::MakeWrite);
     }
 
     IoStatus Delete(const FilePath& file, const FileIdentity& expected) override {
-        if (auto fault = owner_.Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
+        if (auto fault = owner_.Enter(CallKind::DeleteFile, file.Display())) return ErrorOf(*fault);
         return Staged(inner_->Delete(file, expected), file, CallKind::MakeDeletion);
     }
 
@@ -339,7 +338,7 @@ public:
         const auto [kind, path] = TakeNext();
         if (auto fault = owner_.Enter(kind, path)) {
             inner_->SkipNext();
-            return {ErrorOf(*fault)};
+            return ErrorOf(*fault);
         }
         return inner_->MakeNext();
     }
@@ -375,28 +374,28 @@ std::unique_ptr<WriteBatch> FaultFileSystem::StartWriteBatch() {
 }
 
 IoStatus FaultFileSystem::DeleteFile(const FilePath& file) {
-    if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return ErrorOf(*fault);
     return inner().DeleteFile(file);
 }
 
 IoStatus FaultFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
-    if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::DeleteFile, file.Display())) return ErrorOf(*fault);
     return inner().DeleteFileIfSame(file, expected);
 }
 
 IoStatus FaultFileSystem::CreateFolder(const FolderPath& folder) {
-    if (auto fault = Enter(CallKind::CreateFolder, folder.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::CreateFolder, folder.Display())) return ErrorOf(*fault);
     return inner().CreateFolder(folder);
 }
 
 IoStatus FaultFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
     names->clear();
-    if (auto fault = Enter(CallKind::List, folder.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::List, folder.Display())) return ErrorOf(*fault);
     return inner().List(folder, pattern, names);
 }
 
 IoStatus FaultFileSystem::Sync(const FolderPath& folder) {
-    if (auto fault = Enter(CallKind::Sync, folder.Display())) return {ErrorOf(*fault)};
+    if (auto fault = Enter(CallKind::Sync, folder.Display())) return ErrorOf(*fault);
     return inner().Sync(folder);
 }
 

@@ -36,17 +36,17 @@ enum class CallKind {
 };
 
 enum class Fault {
-    CannotOpen,   // EACCES
-    Locked,       // EWOULDBLOCK: another process holds the file
+    CannotOpen,   // AccessDenied
+    Locked,       // Locked: another process holds the file
     ShortRead,    // the read returns fewer bytes than asked
-    ReadError,    // EIO on a read
-    WriteError,   // EIO while writing (or syncing, also a batch's flush of that write)
-    DiskFull,     // ENOSPC
-    RenameFails,  // the atomic replace fails at its last step (EBUSY)
+    ReadError,    // Other on a read (the platform's I/O error)
+    WriteError,   // Other while writing (or syncing, also a batch's flush of that write)
+    DiskFull,     // NoRoom
+    RenameFails,  // the atomic replace fails at its last step (Other)
     DeleteFails,  // nothing is deleted
-    CopyFails,    // the copy is not made (EIO)
-    FolderFails,  // the folder is not created (EACCES)
-    ListFails,    // the folder cannot be read (EACCES)
+    CopyFails,    // the copy is not made (Other)
+    FolderFails,  // the folder is not created (AccessDenied)
+    ListFails,    // the folder cannot be read (AccessDenied)
 };
 
 // The faults a call of this kind can meet. An armed fault that does not apply
@@ -132,7 +132,7 @@ public:
     // Recorded and faulted as a DeleteFile.
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
-    // A ListFails fault makes the folder unreadable (EACCES).
+    // A ListFails fault makes the folder unreadable (AccessDenied).
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     IoStatus RemoveLeftovers(const FolderPath& folder) override;

@@ -1,6 +1,5 @@
 #include "platform/file_system.h"
 
-#include <cerrno>
 #include <deque>
 
 namespace vardeck {
@@ -37,7 +36,7 @@ public:
         : fs_(fs), files_(files), mode_(mode) {}
 
     IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
-        if (next_ == files_.size()) return {EINVAL};
+        if (next_ == files_.size()) return IoStatus::Failed(IoCondition::Other);
         return fs_.Open(files_[next_++], mode_, opened);
     }
 
@@ -61,7 +60,7 @@ IoStatus FileSystem::IdentifyByOpening(const FilePath& file, std::optional<FileI
     identity->reset();
     std::unique_ptr<ReadableFile> opened;
     const IoStatus status = Open(file, OpenMode::ReadWriteShared, &opened);
-    if (status.error == ENOENT) return IoStatus::Ok();
+    if (status.Is(IoCondition::NotFound)) return IoStatus::Ok();
     if (!status.ok()) return status;
     *identity = opened->Identity();
     return IoStatus::Ok();
@@ -71,7 +70,7 @@ IoStatus FileSystem::WriteFileIfSameByLooking(const FilePath& file, std::span<co
                                               const std::optional<FileIdentity>& expected, FileIdentity* written) {
     std::optional<FileIdentity> now;
     if (IoStatus status = Identify(file, &now); !status.ok()) return status;
-    if (now != expected) return {ESTALE};
+    if (now != expected) return IoStatus::Failed(IoCondition::Changed);
     if (IoStatus status = WriteFile(file, data); !status.ok()) return status;
     if (IoStatus status = Identify(file, &now); !status.ok()) return status;
     *written = now.value_or(FileIdentity{});
@@ -81,9 +80,9 @@ IoStatus FileSystem::WriteFileIfSameByLooking(const FilePath& file, std::span<co
 IoStatus FileSystem::DeleteFileIfSameByLooking(const FilePath& file, const FileIdentity& expected) {
     std::optional<FileIdentity> now;
     if (IoStatus status = Identify(file, &now); !status.ok()) return status;
-    if (!now) return {ENOENT};
-    if (*now != expected) return {ESTALE};
-    return DeleteFile(file).ok() ? IoStatus::Ok() : IoStatus{EIO};
+    if (!now) return IoStatus::Failed(IoCondition::NotFound);
+    if (*now != expected) return IoStatus::Failed(IoCondition::Changed);
+    return DeleteFile(file).ok() ? IoStatus::Ok() : IoStatus::Failed(IoCondition::Other);
 }
 
 std::unique_ptr<CopyBatch> FileSystem::CopiesOneByOne() { return std::make_unique<ImmediateCopyBatch>(*this); }

@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "platform/file_path.h"
+#include "platform/io_status.h"
 #include "platform/name_pattern.h"
 
 namespace vardeck {
-
-// The outcome of one file-system call: 0, or the errno that describes the failure.
-struct IoStatus {
-    int error = 0;
-
-    bool ok() const { return error == 0; }
-    static IoStatus Ok() { return {}; }
-};
 
 // What tells one version of a file from another: a file replaced, rewritten
 // or touched since has another identity. A file system that cannot tell more
@@ -92,7 +85,7 @@ enum class CopyOutcome { Copied, SourceMissing, Failed };
 
 struct CopyResult {
     CopyResult() = default;
-    CopyResult(CopyOutcome outcome, int error) : outcome(outcome), status{error} {}
+    CopyResult(CopyOutcome outcome, IoStatus status) : outcome(outcome), status(status) {}
 
     CopyOutcome outcome = CopyOutcome::Copied;
     IoStatus status;
@@ -166,7 +159,7 @@ public:
     // is the identity the file will have once the change is made.
     virtual IoStatus Write(const FilePath& file, std::span<const std::uint8_t> data,
                            const std::optional<FileIdentity>* expected, FileIdentity* staged) = 0;
-    // Checks the deletion as DeleteFileIfSame would (ENOENT, ESTALE, a lock of
+    // Checks the deletion as DeleteFileIfSame would (NotFound, Changed, Locked by
     // another process), deleting nothing yet.
     virtual IoStatus Delete(const FilePath& file, const FileIdentity& expected) = 0;
 
@@ -174,7 +167,7 @@ public:
     virtual void Flush() = 0;
     // Makes the next change, with the errors of WriteFileIfSame or
     // DeleteFileIfSame; a write whose data could not be flushed fails with
-    // that errno. A change that fails is dropped, its file untouched.
+    // that status. A change that fails is dropped, its file untouched.
     virtual IoStatus MakeNext() = 0;
     // Drops the next change, unmade.
     virtual void SkipNext() = 0;
@@ -211,8 +204,8 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // Opens an existing regular file (never through a symlink). ENOENT when it
-    // does not exist, EWOULDBLOCK when another process holds a lock on it.
+    // Opens an existing regular file (never through a symlink). NotFound when it
+    // does not exist, Locked when another process holds a lock on it.
     virtual IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) = 0;
 
     // Opens the files of the list as Open does, several at a time where the
@@ -244,12 +237,12 @@ public:
     }
 
     // Replaces the file's content atomically: on failure the old file is intact.
-    // Fails with EWOULDBLOCK while another process holds a lock on the old file.
+    // Fails as Locked while another process holds a lock on the old file.
     virtual IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) = 0;
 
     // Replaces the file as WriteFile does, but only when what stands at the
     // name is what the caller expects: the file of that identity, or (with
-    // nullopt) no file at all. ESTALE, with nothing written, otherwise. On
+    // nullopt) no file at all. Changed, with nothing written, otherwise. On
     // success *written is the new file's identity, which the next change of
     // the same name then expects.
     virtual IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
@@ -279,13 +272,13 @@ public:
     virtual std::unique_ptr<WriteBatch> StartWriteBatch() = 0;
 
     // Deletes a regular file; a missing, locked or undeletable file stays.
-    // ENOENT when no file bears the name.
+    // NotFound when no file bears the name.
     virtual IoStatus DeleteFile(const FilePath& file) = 0;
 
     // Deletes the file only when it is the one expected (by identity, as the
     // descriptor opened and locked for the deletion sees it). Ok when deleted;
-    // ENOENT when no file bears the name; ESTALE, with nothing deleted, when
-    // another file stands there; another errno when it could not be deleted.
+    // NotFound when no file bears the name; Changed, with nothing deleted, when
+    // another file stands there; another failure when it could not be deleted.
     virtual IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) = 0;
     // The files the next deletions name, in their order (a few may be passed
     // over or deleted otherwise), so that a file system that can opens them
@@ -300,7 +293,7 @@ public:
     // the order the file system lists them: regular files, no symlinks, no names
     // beginning with ".". A missing folder (or a symlink in its place) gives Ok
     // and an empty list; a folder that is there but cannot be read gives its
-    // errno, and no names, never an empty list that looks like one.
+    // failure, and no names, never an empty list that looks like one.
     virtual IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) = 0;
 
     // Makes everything written so far durable before the caller goes on to
@@ -320,7 +313,7 @@ public:
 
     // Takes the folder for one command that changes it, so that a second
     // instance cannot start changing it (and replace the backup copies the first
-    // depends on) until the first is done. EWOULDBLOCK while another holds it;
+    // depends on) until the first is done. Locked while another holds it;
     // released when the lock is destroyed. A file system without such locks
     // grants it at once (with no lock object).
     virtual IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) = 0;

@@ -1,36 +1,12 @@
 #include "platform/folder_listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 
 #include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
-
-FolderListing::Type TypeFromDirent(unsigned char type) {
-    switch (type) {
-        case DT_REG: return FolderListing::Type::Regular;
-        case DT_DIR: return FolderListing::Type::Folder;
-        case DT_UNKNOWN: return FolderListing::Type::Unknown;
-        default: return FolderListing::Type::Other;
-    }
-}
-
-FolderListing::Type TypeFromStat(int folderFd, std::string_view name) {
-    struct stat st {};
-    if (folderFd < 0 || fstatat(folderFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return FolderListing::Type::Other;
-    if (S_ISREG(st.st_mode)) return FolderListing::Type::Regular;
-    if (S_ISDIR(st.st_mode)) return FolderListing::Type::Folder;
-    return FolderListing::Type::Other;
-}
 
 // Orders two texts as their folded forms compare, without making them.
 int CompareFolded(std::string_view a, std::string_view b) {
@@ -59,38 +35,13 @@ bool StartsWithFolded(std::string_view name, std::string_view foldedPrefix) {
 
 }  // namespace
 
-std::optional<FolderListing> FolderListing::Read(int folderFd, int* error) {
-    // A descriptor of its own for the listing, which closedir closes.
-    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        *error = errno;
-        if (fd >= 0) close(fd);
-        return std::nullopt;
-    }
-    FolderListing listing;
-    for (;;) {
-        errno = 0;
-        dirent* entry = readdir(dir);
-        if (!entry) break;
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        listing.Append(name, TypeFromDirent(entry->d_type));
-    }
-    // A listing cut short would make files look missing; treat it as unreadable.
-    const int readError = errno;
-    closedir(dir);
-    if (readError != 0) {
-        *error = readError;
-        return std::nullopt;
-    }
+void FolderListing::Indexed() {
     // Held for the whole command: no room left over from growing it.
-    listing.entries_.shrink_to_fit();
-    listing.names_.shrink_to_fit();
-    listing.unsorted_.resize(listing.entries_.size());
-    for (std::uint32_t i = 0; i < listing.unsorted_.size(); ++i) listing.unsorted_[i] = i;
-    listing.SortIndex();
-    return listing;
+    entries_.shrink_to_fit();
+    names_.shrink_to_fit();
+    unsorted_.resize(entries_.size());
+    for (std::uint32_t i = 0; i < unsorted_.size(); ++i) unsorted_[i] = i;
+    SortIndex();
 }
 
 void FolderListing::Append(std::string_view name, Type type) {
@@ -182,29 +133,29 @@ std::optional<FolderListing::Type> FolderListing::TypeOf(const std::string& exac
     return entries_[*found].type;
 }
 
-bool FolderListing::IsRegular(Entry& entry, int folderFd) {
-    if (entry.type == Type::Unknown) entry.type = TypeFromStat(folderFd, NameOf(entry));
+bool FolderListing::IsRegular(Entry& entry, const TypeLookup& typeOf) {
+    if (entry.type == Type::Unknown) entry.type = typeOf(NameOf(entry));
     return entry.type == Type::Regular;
 }
 
-std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, int folderFd) {
+std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, const TypeLookup& typeOf) {
     if (pattern.MatchesNothing()) return {};
     std::vector<std::string> names;
     for (std::uint32_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
         Entry& entry = entries_[index];
         const std::string_view name = NameOf(entry);
         if (name.front() == '.' || !pattern.Matches(name)) continue;
-        if (IsRegular(entry, folderFd)) names.emplace_back(name);
+        if (IsRegular(entry, typeOf)) names.emplace_back(name);
     }
     return names;
 }
 
-std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix, int folderFd) {
+std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix, const TypeLookup& typeOf) {
     std::vector<std::string> names;
     for (std::uint32_t index : WithFoldedPrefix(FoldCase(prefix))) {
         Entry& entry = entries_[index];
         const std::string_view name = NameOf(entry);
-        if (name.starts_with(prefix) && IsRegular(entry, folderFd)) names.emplace_back(name);
+        if (name.starts_with(prefix) && IsRegular(entry, typeOf)) names.emplace_back(name);
     }
     return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,13 @@ class FolderListing {
 public:
     enum class Type : char { Regular, Folder, Other, Unknown };
 
-    // Reads the folder through a descriptor of it (which it leaves open);
-    // nullopt, with the errno in *error, when it cannot be read.
-    static std::optional<FolderListing> Read(int folderFd, int* error);
+    // Tells the type of an entry the listing left Unknown (the layer asks the system).
+    using TypeLookup = std::function<Type(std::string_view name)>;
+
+    // The layer that reads a folder lists its entries in the order the system
+    // gives them, then indexes them once.
+    void Listed(std::string_view name, Type type) { Append(name, type); }
+    void Indexed();
 
     // The first entry (in listing order) whose name equals the given one
     // without regard to letter case.
@@ -30,13 +35,13 @@ public:
     std::optional<Type> TypeOf(const std::string& exactName) const;
 
     // Names of the ordinary files (regular, not beginning with ".") that match,
-    // in listing order; types are resolved with fstatat in the folder (a
-    // descriptor of it) where readdir left them unknown.
-    std::vector<std::string> Matching(const NamePattern& pattern, int folderFd);
+    // in listing order; types are resolved by typeOf where the listing left
+    // them unknown.
+    std::vector<std::string> Matching(const NamePattern& pattern, const TypeLookup& typeOf);
 
     // Names of the regular files that begin with the prefix (letter case
     // counts), hidden ones included.
-    std::vector<std::string> RegularFilesStartingWith(const std::string& prefix, int folderFd);
+    std::vector<std::string> RegularFilesStartingWith(const std::string& prefix, const TypeLookup& typeOf);
 
     // A new name goes to the end of the listing; a name already listed keeps
     // its place and takes the new type (a symlink replaced by a file).
@@ -68,7 +73,7 @@ private:
     // Indexes of the entries whose folded names begin with the folded prefix, in listing order.
     std::vector<std::uint32_t> WithFoldedPrefix(std::string_view foldedPrefix) const;
     std::optional<std::uint32_t> Exact(const std::string& name) const;
-    bool IsRegular(Entry& entry, int folderFd);
+    bool IsRegular(Entry& entry, const TypeLookup& typeOf);
 
     // A folder holds tens of thousands of names: the index is the entries'
     // places sorted by folded name (four bytes each, no copy of a name).

@@ -1,10 +1,9 @@
 #include "platform/memory_file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "platform/posix_file_system.h"
+#include "platform/temporary_name.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -105,9 +104,9 @@ std::map<std::string, std::vector<std::uint8_t>> MemoryFileSystem::FilesBelow(co
 
 IoStatus MemoryFileSystem::Open(const FilePath& path, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     const File* file = Resolve(path);
-    if (!file) return {ENOENT};
-    if (mode == OpenMode::ReadExclusive && file->state == MemoryFileState::Locked) return {EWOULDBLOCK};
-    if (mode == OpenMode::ReadWriteShared && file->state == MemoryFileState::ReadOnly) return {EACCES};
+    if (!file) return IoStatus::Failed(IoCondition::NotFound);
+    if (mode == OpenMode::ReadExclusive && file->state == MemoryFileState::Locked) return IoStatus::Failed(IoCondition::Locked);
+    if (mode == OpenMode::ReadWriteShared && file->state == MemoryFileState::ReadOnly) return IoStatus::Failed(IoCondition::AccessDenied);
     *opened = std::make_unique<MemoryReader>(file->bytes, IdentityOf(*file), openFiles_);
     return IoStatus::Ok();
 }
@@ -130,9 +129,9 @@ IoStatus MemoryFileSystem::LookForFolder(const FolderPath& folder, bool* exists)
 
 // A rewrite, as the real one makes it, is a new file under the old name.
 IoStatus MemoryFileSystem::WriteFile(const FilePath& path, std::span<const std::uint8_t> data) {
-    if (IsUnsafeComponent(path.leaf)) return {EINVAL};
+    if (IsUnsafeComponent(path.leaf)) return IoStatus::NameRefused();
     if (File* file = Resolve(path)) {
-        if (file->state == MemoryFileState::Locked) return {EWOULDBLOCK};
+        if (file->state == MemoryFileState::Locked) return IoStatus::Failed(IoCondition::Locked);
         file->bytes.assign(data.begin(), data.end());
         file->number = ++lastNumber_;
         ++file->writes;
@@ -145,14 +144,14 @@ IoStatus MemoryFileSystem::WriteFile(const FilePath& path, std::span<const std::
 
 CopyResult MemoryFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     const File* from = Resolve(source);
-    if (!from) return {CopyOutcome::SourceMissing, ENOENT};
-    if (from->state == MemoryFileState::Locked) return {CopyOutcome::Failed, EWOULDBLOCK};
+    if (!from) return {CopyOutcome::SourceMissing, IoStatus::Failed(IoCondition::NotFound)};
+    if (from->state == MemoryFileState::Locked) return {CopyOutcome::Failed, IoStatus::Failed(IoCondition::Locked)};
     const std::vector<std::uint8_t> bytes = from->bytes;  // adding the target may move the source
     const std::string sourceName = from->name;
     const FileIdentity identity = IdentityOf(*from);
     FilePath named = target;
     if (SameTextIgnoringCase(target.leaf, source.leaf)) named.leaf = sourceName;
-    if (IoStatus status = WriteFile(named, bytes); !status.ok()) return {CopyOutcome::Failed, status.error};
+    if (IoStatus status = WriteFile(named, bytes); !status.ok()) return {CopyOutcome::Failed, status};
     CopyResult result;
     result.identity = identity;
     result.actualName = sourceName;
@@ -166,8 +165,8 @@ IoStatus MemoryFileSystem::LinkFile(const FilePath& existing, const FilePath& li
 
 IoStatus MemoryFileSystem::DeleteFile(const FilePath& path) {
     File* file = Resolve(path);
-    if (!file) return {ENOENT};
-    if (file->state == MemoryFileState::Locked) return {EWOULDBLOCK};
+    if (!file) return IoStatus::Failed(IoCondition::NotFound);
+    if (file->state == MemoryFileState::Locked) return IoStatus::Failed(IoCondition::Locked);
     auto& files = FolderOf(path.folder).files;
     files.erase(files.begin() + (file - files.data()));
     return IoStatus::Ok();
@@ -192,7 +191,7 @@ IoStatus MemoryFileSystem::Sync(const FolderPath&) { return IoStatus::Ok(); }
 IoStatus MemoryFileSystem::RemoveLeftovers(const FolderPath& folder) {
     auto found = folders_.find(KeyOf(folder));
     if (found != folders_.end())
-        std::erase_if(found->second.files, [](const File& file) { return PosixFileSystem::IsTemporaryName(file.name); });
+        std::erase_if(found->second.files, [](const File& file) { return IsTemporaryName(file.name); });
     return IoStatus::Ok();
 }
 

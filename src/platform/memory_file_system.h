@@ -15,8 +15,8 @@ namespace vardeck {
 // How a file of the memory file system is served.
 enum class MemoryFileState {
     Present,
-    Locked,    // another process holds a lock: share-denying opens fail with EWOULDBLOCK
-    ReadOnly,  // opens for writing fail with EACCES
+    Locked,    // another process holds a lock: share-denying opens fail as Locked
+    ReadOnly,  // opens for writing fail as AccessDenied
 };
 
 // A file system held in memory, for the tests and fuzzers that need no real

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/memory_file.h"
 #include "platform/text_case.h"
@@ -81,10 +80,10 @@ OverlayFileSystem::Resolved OverlayFileSystem::Resolve(const FilePath& file) {
     return {state.written.contains(*name) ? Resolved::Written : Resolved::Real, *name, &state};
 }
 
-int OverlayFileSystem::LockedByOthers(const FilePath& realFile) {
+IoStatus OverlayFileSystem::LockedByOthers(const FilePath& realFile) {
     std::unique_ptr<ReadableFile> opened;
     IoStatus status = inner().Open(realFile, OpenMode::ReadExclusive, &opened);
-    return status.error == EWOULDBLOCK ? EWOULDBLOCK : 0;
+    return status.Is(IoCondition::Locked) ? status : IoStatus::Ok();
 }
 
 void OverlayFileSystem::Store(const Resolved& target, const std::string& name, Content content) {
@@ -107,7 +106,7 @@ IoStatus OverlayFileSystem::ReadContent(const Content& content, Bytes* bytes) {
     const FilePath real = In(*content.realFolder, content.realName);
     auto read = std::make_shared<std::vector<std::uint8_t>>();
     IoStatus status = ReadToEnd(inner(), real, OpenMode::ReadExclusive, read.get());
-    if (status.error == EWOULDBLOCK) {
+    if (status.Is(IoCondition::Locked)) {
         read->clear();
         status = ReadToEnd(inner(), real, OpenMode::ReadWriteShared, read.get());
     }
@@ -116,7 +115,7 @@ IoStatus OverlayFileSystem::ReadContent(const Content& content, Bytes* bytes) {
 }
 
 IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
-    if (IsUnsafeComponent(file.leaf)) return {ENOENT};
+    if (IsUnsafeComponent(file.leaf)) return IoStatus::Failed(IoCondition::NotFound);
     Resolved resolved = Resolve(file);
     switch (resolved.kind) {
         case Resolved::Written: {
@@ -129,9 +128,9 @@ IoStatus OverlayFileSystem::Open(const FilePath& file, OpenMode mode, std::uniqu
         case Resolved::Real: return inner().Open(In(file.folder, resolved.name), mode, opened);
         case Resolved::Unknown: return inner().Open(file, mode, opened);
         case Resolved::Absent:
-        case Resolved::NoFolder: return {ENOENT};
+        case Resolved::NoFolder: return IoStatus::Failed(IoCondition::NotFound);
     }
-    return {ENOENT};
+    return IoStatus::Failed(IoCondition::NotFound);
 }
 
 std::unique_ptr<FilesAhead> OverlayFileSystem::OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) {
@@ -175,11 +174,12 @@ IoStatus OverlayFileSystem::LookForFolder(const FolderPath& folder, bool* exists
 
 IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
     Resolved target = Resolve(file);
-    if (target.kind == Resolved::NoFolder) return {ENOENT};
-    if (IsUnsafeComponent(file.leaf)) return {EINVAL};
+    if (target.kind == Resolved::NoFolder) return IoStatus::Failed(IoCondition::NotFound);
+    if (IsUnsafeComponent(file.leaf)) return IoStatus::NameRefused();
     if (target.kind == Resolved::Real)
-        if (int error = LockedByOthers(In(file.folder, target.name))) return {error};
-    if (target.kind == Resolved::Unknown && inner().FolderExists(file.folder.Sub(file.leaf))) return {EISDIR};
+        if (IoStatus locked = LockedByOthers(In(file.folder, target.name)); !locked.ok()) return locked;
+    if (target.kind == Resolved::Unknown && inner().FolderExists(file.folder.Sub(file.leaf)))
+        return IoStatus::FolderInTheWay();
     const std::string name = target.kind == Resolved::Absent ? file.leaf : target.name;
     Content content;
     content.bytes = std::make_shared<const std::vector<std::uint8_t>>(data.begin(), data.end());
@@ -190,7 +190,7 @@ IoStatus OverlayFileSystem::WriteFile(const FilePath& file, std::span<const std:
 }
 
 CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
-    if (IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
+    if (IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, IoStatus::Failed(IoCondition::NotFound)};
     Resolved from = Resolve(source);
     Content content;
     std::string sourceName = source.leaf;
@@ -202,7 +202,7 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
             identity.size = content.size;
             break;
         case Resolved::Absent:
-        case Resolved::NoFolder: return {CopyOutcome::SourceMissing, ENOENT};
+        case Resolved::NoFolder: return {CopyOutcome::SourceMissing, IoStatus::Failed(IoCondition::NotFound)};
         case Resolved::Real:
         case Resolved::Unknown: {
             sourceName = from.name;
@@ -211,8 +211,8 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
             // would; not read: the backup of a file the run deletes reads none of
             // it, and its bytes are read when the copy is read.
             const Opening opening = OpenForCopy(*from.folder, In(source.folder, sourceName));
-            if (opening.status.error == ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
-            if (!opening.status.ok()) return {CopyOutcome::Failed, opening.status.error};
+            if (opening.status.Is(IoCondition::NotFound)) return {CopyOutcome::SourceMissing, IoStatus::Failed(IoCondition::NotFound)};
+            if (!opening.status.ok()) return {CopyOutcome::Failed, opening.status};
             from.folder->openedForCopy.insert_or_assign(sourceName, opening.identity);
             identity = opening.identity;
             content.size = identity.size;
@@ -223,18 +223,19 @@ CopyResult OverlayFileSystem::CopyFile(const FilePath& source, const FilePath& t
     }
 
     Resolved to = Resolve(target);
-    if (to.kind == Resolved::NoFolder) return {CopyOutcome::Failed, ENOENT};
-    if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
+    if (to.kind == Resolved::NoFolder) return {CopyOutcome::Failed, IoStatus::Failed(IoCondition::NotFound)};
+    if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, IoStatus::NameRefused()};
     if (to.kind == Resolved::Real)
-        if (int error = LockedByOthers(In(target.folder, to.name))) return {CopyOutcome::Failed, error};
+        if (IoStatus locked = LockedByOthers(In(target.folder, to.name)); !locked.ok())
+            return {CopyOutcome::Failed, locked};
     if (to.kind == Resolved::Unknown && inner().FolderExists(target.folder.Sub(target.leaf)))
-        return {CopyOutcome::Failed, EISDIR};
+        return {CopyOutcome::Failed, IoStatus::FolderInTheWay()};
     // A copy under the source's own name bears the letter case the source bears.
     const std::string asked = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
     const std::string name = to.kind == Resolved::Absent || to.kind == Resolved::Unknown ? asked : to.name;
     Store(to, name, std::move(content));
     Recorded(ChangeKind::CopyFile, target.folder, name);
-    CopyResult result{CopyOutcome::Copied, 0};
+    CopyResult result{CopyOutcome::Copied, IoStatus::Ok()};
     result.identity = identity;
     result.actualName = sourceName;
     return result;
@@ -315,8 +316,8 @@ IoStatus OverlayFileSystem::DeleteFileIfSame(const FilePath& file, const FileIde
         if (resolved.kind == Resolved::Real || resolved.kind == Resolved::Unknown) {
             const auto copied = resolved.folder->openedForCopy.find(resolved.name);
             if (copied != resolved.folder->openedForCopy.end()) {
-                if (copied->second != expected) return {ESTALE};
-                return DeleteFile(file).ok() ? IoStatus::Ok() : IoStatus{EIO};
+                if (copied->second != expected) return IoStatus::Failed(IoCondition::Changed);
+                return DeleteFile(file).ok() ? IoStatus::Ok() : IoStatus::Failed(IoCondition::Other);
             }
         }
     }
@@ -324,24 +325,24 @@ IoStatus OverlayFileSystem::DeleteFileIfSame(const FilePath& file, const FileIde
 }
 
 IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
-    if (IsUnsafeComponent(file.leaf)) return {ENOENT};
+    if (IsUnsafeComponent(file.leaf)) return IoStatus::Failed(IoCondition::NotFound);
     Resolved resolved = Resolve(file);
     switch (resolved.kind) {
         case Resolved::Written: break;
         case Resolved::Real:
         case Resolved::Unknown: {
             const FilePath real = In(file.folder, resolved.name);
-            if (resolved.kind == Resolved::Unknown && !inner().FileExists(real)) return {ENOENT};
+            if (resolved.kind == Resolved::Unknown && !inner().FileExists(real)) return IoStatus::Failed(IoCondition::NotFound);
             if (resolved.folder->openedForCopy.contains(resolved.name)) break;
             // The real deletion passes over a file it cannot open for any
             // reason but missing read permission.
             std::unique_ptr<ReadableFile> opened;
             IoStatus status = inner().Open(real, OpenMode::ReadExclusive, &opened);
-            if (!status.ok() && status.error != EACCES) return status;
+            if (!status.ok() && !status.Is(IoCondition::AccessDenied)) return status;
             break;
         }
         case Resolved::Absent:
-        case Resolved::NoFolder: return {ENOENT};
+        case Resolved::NoFolder: return IoStatus::Failed(IoCondition::NotFound);
     }
     FolderState& state = *resolved.folder;
     state.created.Removed(resolved.name);
@@ -357,15 +358,15 @@ IoStatus OverlayFileSystem::DeleteFile(const FilePath& file) {
 
 IoStatus OverlayFileSystem::CreateFolder(const FolderPath& folder) {
     if (FolderExists(folder)) return IoStatus::Ok();
-    if (folder.folders.empty()) return {ENOENT};
+    if (folder.folders.empty()) return IoStatus::Failed(IoCondition::NotFound);
     FolderPath parent = folder;
     const std::string leaf = parent.folders.back();
     parent.folders.pop_back();
-    if (!FolderExists(parent)) return {ENOENT};
-    if (IsUnsafeComponent(leaf)) return {EINVAL};
+    if (!FolderExists(parent)) return IoStatus::Failed(IoCondition::NotFound);
+    if (IsUnsafeComponent(leaf)) return IoStatus::NameRefused();
     Resolved existing = Resolve(In(parent, leaf));
-    if (existing.kind == Resolved::Written || existing.kind == Resolved::Real) return {EEXIST};
-    if (existing.kind == Resolved::Unknown && inner().FileExists(In(parent, leaf))) return {EEXIST};
+    if (existing.kind == Resolved::Written || existing.kind == Resolved::Real) return IoStatus::NameTaken();
+    if (existing.kind == Resolved::Unknown && inner().FileExists(In(parent, leaf))) return IoStatus::NameTaken();
     FolderState& state = StateOf(folder);
     state.exists = true;
     if (record_ == Record::Changes) changes_.push_back({ChangeKind::CreateFolder, folder.Display()});
@@ -382,13 +383,14 @@ IoStatus OverlayFileSystem::List(const FolderPath& folder, const NamePattern& pa
         return status;
     }
     std::erase_if(*names, [&](const std::string& name) { return state.deletedReal.contains(name); });
-    // Every created entry is known to be a regular file: no folder descriptor is needed to tell.
-    for (std::string& name : state.created.Matching(pattern, -1)) names->push_back(std::move(name));
+    // Every created entry is known to be a regular file: nothing needs asking.
+    const auto noLookup = [](std::string_view) { return FolderListing::Type::Other; };
+    for (std::string& name : state.created.Matching(pattern, noLookup)) names->push_back(std::move(name));
     return IoStatus::Ok();
 }
 
 IoStatus OverlayFileSystem::Sync(const FolderPath& folder) {
-    return FolderExists(folder) ? IoStatus::Ok() : IoStatus{ENOENT};
+    return FolderExists(folder) ? IoStatus::Ok() : IoStatus::Failed(IoCondition::NotFound);
 }
 
 IoStatus OverlayFileSystem::RemoveLeftovers(const FolderPath&) { return IoStatus::Ok(); }

@@ -141,8 +141,8 @@ private:
     Resolved Resolve(const FilePath& file);
     // Opens a real file as a copy does, or takes what ForeseeCopies found.
     Opening OpenForCopy(FolderState& folder, const FilePath& realFile);
-    // EWOULDBLOCK when another process holds the real file, else 0.
-    int LockedByOthers(const FilePath& realFile);
+    // Locked when another process holds the real file, else Ok.
+    IoStatus LockedByOthers(const FilePath& realFile);
     // `target` is what the name led to before: a file new to the folder goes to the end of its listings.
     void Store(const Resolved& target, const std::string& name, Content content);
     IoStatus ReadContent(const Content& content, Bytes* bytes);

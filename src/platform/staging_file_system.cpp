@@ -1,7 +1,6 @@
 #include "platform/staging_file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "platform/memory_file.h"
@@ -26,7 +25,7 @@ const StagingFileSystem::Staged* StagingFileSystem::Find(const FilePath& file) c
 IoStatus StagingFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     const Staged* staged = Find(file);
     if (!staged) return inner().Open(file, mode, opened);
-    if (!staged->content) return {ENOENT};
+    if (!staged->content) return IoStatus::Failed(IoCondition::NotFound);
     *opened = std::make_unique<MemoryFile>(staged->content, staged->identity);
     return IoStatus::Ok();
 }
@@ -70,9 +69,9 @@ void StagingFileSystem::Stage(Staged staged) {
 IoStatus StagingFileSystem::CommitBefore(const FilePath& file) {
     if (!Find(file)) return IoStatus::Ok();
     if (std::optional<Unmade> unmade = Commit()) {
-        const int error = unmade->error;
+        const IoStatus status = unmade->status;
         unmade_ = std::move(unmade);
-        return {error};
+        return status;
     }
     return IoStatus::Ok();
 }
@@ -84,7 +83,7 @@ IoStatus StagingFileSystem::WriteFile(const FilePath& file, std::span<const std:
 
 CopyResult StagingFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     for (const FilePath* file : {&source, &target})
-        if (IoStatus committed = CommitBefore(*file); !committed.ok()) return {CopyOutcome::Failed, committed.error};
+        if (IoStatus committed = CommitBefore(*file); !committed.ok()) return {CopyOutcome::Failed, committed};
     return inner().CopyFile(source, target);
 }
 
@@ -134,8 +133,8 @@ std::optional<StagingFileSystem::Unmade> StagingFileSystem::Commit() {
             continue;
         }
         const IoStatus made = batch_->MakeNext();
-        if (made.ok() || (change.deletion && made.error != ESTALE)) continue;
-        unmade = Unmade{change.file, change.deletion, made.error};
+        if (made.ok() || (change.deletion && !made.Is(IoCondition::Changed))) continue;
+        unmade = Unmade{change.file, change.deletion, made};
     }
     changes_.clear();
     stagedIn_.clear();

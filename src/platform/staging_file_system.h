@@ -27,14 +27,14 @@ public:
     struct Unmade {
         FilePath file;
         bool deletion = false;
-        int error = 0;
+        IoStatus status;
     };
 
     StagingFileSystem(FileSystem& inner, std::unique_ptr<WriteBatch> batch)
         : ForwardingFileSystem(inner), batch_(std::move(batch)) {}
 
     // Makes the staged changes in order after one flush. A write that cannot
-    // be made, or a deletion that finds another file at its name (ESTALE),
+    // be made, or a deletion that finds another file at its name (Changed),
     // stops it: that change and every later one are dropped, their files
     // untouched, and it is returned. A deletion that fails otherwise is passed
     // over, as a deletion one at a time passes over a file it cannot delete.
@@ -87,7 +87,7 @@ private:
     static std::string KeyOf(const FolderPath& folder);
     const Staged* Find(const FilePath& file) const;
     void Stage(Staged staged);
-    // Commits the staged changes when the name has any; the errno of a commit that stopped.
+    // Commits the staged changes when the name has any; the failure of a commit that stopped.
     IoStatus CommitBefore(const FilePath& file);
 
     std::unique_ptr<WriteBatch> batch_;

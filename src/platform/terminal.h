@@ -17,6 +17,10 @@ bool IsTerminal(StandardStream stream);
 // terminal or does not tell.
 std::optional<std::size_t> TerminalColumns(StandardStream stream);
 
+// Whether a line written to the terminal can be written over (a carriage
+// return goes back to its start): not on a terminal that says it is dumb.
+bool TerminalRedrawsLines(StandardStream stream);
+
 // The terminal of the person who started the program, for what must reach
 // them wherever the standard streams go (a question before a deletion).
 class ControllingTerminal {

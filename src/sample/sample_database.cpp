@@ -1,6 +1,7 @@
 #include "sample/sample_database.h"
 
-#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "db/failure.h"
 #include "db/formats.h"
 #include "db/numbers.h"
+#include "platform/folder_session.h"
+#include "platform/native_file_system.h"
 #include "sample/sample_plan.h"
 #include "sample/split_mix.h"
 
@@ -53,33 +56,74 @@ std::string UpperCase(std::string name) {
     return name;
 }
 
+// The files of the sample, written through the file system: each is staged
+// under a temporary name and all take their names at the end, after one
+// flush; a name taken already fails the sample instead of being replaced.
+class SampleWriter {
+public:
+    SampleWriter(FileSystem& fs, const std::filesystem::path& root) : fs_(fs), root_(root), batch_(fs.StartWriteBatch()) {}
+
+    void CreateFolder(const FolderPath& folder) {
+        if (IoStatus status = fs_.CreateFolder(folder); !status.ok())
+            throw Failure("Cannot create folder " + Shown(folder) + ": " + status.Text());
+        std::vector<std::string> names;
+        if (IoStatus status = fs_.List(folder, NamePattern::Glob("*"), &names); !status.ok() || !names.empty())
+            throw Failure("Folder not empty: " + Shown(folder));
+    }
+
+    void Write(const FilePath& file, const Content& content) {
+        const auto& bytes = content.bytes();
+        static const std::optional<FileIdentity> kNoFile;
+        FileIdentity written;
+        const IoStatus status = batch_ ? batch_->Write(file, bytes, &kNoFile, &written)
+                                       : fs_.WriteFileIfSame(file, bytes, kNoFile, &written);
+        if (status.Is(IoCondition::Changed)) throw Failure("Cannot create file " + Shown(file));
+        if (!status.ok()) throw Failure("Cannot write file " + Shown(file));
+        if (batch_) staged_.push_back(file);
+    }
+
+    void Finish() {
+        if (!batch_) return;
+        batch_->Flush();
+        for (const FilePath& file : staged_) {
+            const IoStatus status = batch_->MakeNext();
+            if (status.Is(IoCondition::Changed)) throw Failure("Cannot create file " + Shown(file));
+            if (!status.ok()) throw Failure("Cannot write file " + Shown(file));
+        }
+    }
+
+private:
+    std::string Shown(const FolderPath& folder) const {
+        std::filesystem::path path = root_;
+        for (const std::string& name : folder.folders) path /= name;
+        return path.string();
+    }
+    std::string Shown(const FilePath& file) const { return (std::filesystem::path(Shown(file.folder)) / file.leaf).string(); }
+
+    FileSystem& fs_;
+    std::filesystem::path root_;
+    std::unique_ptr<WriteBatch> batch_;
+    std::vector<FilePath> staged_;
+};
+
 // One folder of the sample. Files are created, never replaced: a name met
 // twice is a fault of the generator and fails loudly.
 class SampleFolder {
 public:
-    SampleFolder(std::filesystem::path path, bool upperCase) : path_(std::move(path)), upperCase_(upperCase) {
-        std::error_code error;
-        std::filesystem::create_directories(path_, error);
-        if (error) throw Failure("Cannot create folder " + path_.string() + ": " + error.message());
-        if (!std::filesystem::is_empty(path_, error) || error) throw Failure("Folder not empty: " + path_.string());
+    SampleFolder(SampleWriter& writer, FolderPath path, bool upperCase)
+        : writer_(writer), path_(std::move(path)), upperCase_(upperCase) {
+        writer_.CreateFolder(path_);
     }
 
-    SampleFolder Sub(const std::string& name) const { return SampleFolder(path_ / Name(name), upperCase_); }
+    SampleFolder Sub(const std::string& name) const { return SampleFolder(writer_, path_.Sub(Name(name)), upperCase_); }
 
-    void Write(const std::string& name, const Content& content) const {
-        const std::filesystem::path file = path_ / Name(name);
-        const auto& bytes = content.bytes();
-        std::FILE* out = std::fopen(file.c_str(), "wbx");
-        if (!out) throw Failure("Cannot create file " + file.string());
-        bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        written = std::fclose(out) == 0 && written;
-        if (!written) throw Failure("Cannot write file " + file.string());
-    }
+    void Write(const std::string& name, const Content& content) const { writer_.Write(In(path_, Name(name)), content); }
 
 private:
     std::string Name(const std::string& name) const { return upperCase_ ? UpperCase(name) : name; }
 
-    std::filesystem::path path_;
+    SampleWriter& writer_;
+    FolderPath path_;
     bool upperCase_;
 };
 
@@ -188,13 +232,20 @@ void WriteRoutes(const Plan& plan, const SampleFolder& divr, SplitMix64& filler)
 
 }  // namespace
 
-void WriteSampleDatabase(const std::filesystem::path& root, const SampleOptions& options) {
+void WriteSampleDatabase(FileSystem& fs, const std::filesystem::path& root, const SampleOptions& options) {
     if (options.units < 0 || options.units > kMaxSampleUnits)
         throw Failure("A sample holds 0 to " + std::to_string(kMaxSampleUnits) + " units");
     const Plan plan = sample::MakePlan(options);
 
-    const SampleFolder data(root / "data", options.upperCaseNames);
-    const SampleFolder divr(root / "divr", options.upperCaseNames);
+    // The folder itself and those above it, made as the user named them.
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (error) throw Failure("Cannot create folder " + root.string() + ": " + error.message());
+    FolderSession session(fs);
+    SampleWriter writer(fs, root);
+    const FolderPath base{root, {}};
+    const SampleFolder data(writer, base.Sub("data"), options.upperCaseNames);
+    const SampleFolder divr(writer, base.Sub("divr"), options.upperCaseNames);
     // The uninterpreted bytes come from a stream of their own, so that the
     // plan does not change when a file's filler does.
     SplitMix64 filler(options.seed ^ 0xF111E4F111E4F111ULL);
@@ -204,6 +255,12 @@ void WriteSampleDatabase(const std::filesystem::path& root, const SampleOptions&
     WriteSections(plan, data, filler);
     WriteConfigurations(plan, data, filler);
     WriteRoutes(plan, divr, filler);
+    writer.Finish();
+}
+
+void WriteSampleDatabase(const std::filesystem::path& root, const SampleOptions& options) {
+    const std::unique_ptr<FileSystem> fs = MakeNativeFileSystem();
+    WriteSampleDatabase(*fs, root, options);
 }
 
 }  // namespace vardeck

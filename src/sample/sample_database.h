@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/file_system.h"
+
 namespace vardeck {
 
 struct SampleOptions {
@@ -19,7 +21,9 @@ inline constexpr int kMaxSampleUnits = 9000;
 // and diversion routes, all consistent so that a deletion run of any units
 // succeeds. The same options give the same bytes on every machine. Fails with
 // vardeck::Failure when a folder is not empty or a file cannot be written;
-// never replaces or deletes an existing file.
+// never replaces or deletes an existing file. Every file is written through
+// the file system given (the platform's own, without one).
+void WriteSampleDatabase(FileSystem& fs, const std::filesystem::path& root, const SampleOptions& options);
 void WriteSampleDatabase(const std::filesystem::path& root, const SampleOptions& options);
 
 }  // namespace vardeck

@@ -3,7 +3,6 @@
 #include "platform/hooked_batches.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +51,7 @@ IoStatus ObservedFileSystem::List(const FolderPath& folder, const NamePattern& p
                                   std::vector<std::string>* names) {
     if (std::find(unlistable.begin(), unlistable.end(), folder.Display()) != unlistable.end()) {
         names->clear();
-        return {EACCES};
+        return IoStatus::Failed(IoCondition::AccessDenied);
     }
     return PosixFileSystem::List(folder, pattern, names);
 }

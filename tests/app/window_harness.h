@@ -15,7 +15,7 @@
 #include "app/qt/qt_form1.h"
 #include "app/qt/user_dialogs.h"
 #include "deletion/workspace.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/database_builder.h"
 #include "support/small_database.h"
 #include "window/form1.h"

@@ -1,6 +1,5 @@
 // LoadDetectors and LoadLinks: the number directory, then each data file's owner.
 
-#include <cerrno>
 #include <functional>
 #include <limits>
 
@@ -85,12 +84,10 @@ TEST_F(DetectorLinkLoaderTest, UnreadableDirectoryStopsTheLoadWithTheFailuresTex
     const Bytes two = NumberListFile({1, 2});
     const Condition conditions[] = {
         {"missing", {}, 0, 0, "File not found"},
-        {"read-only", two, EACCES, 0, "File access denied"},
-        {"not permitted", two, EPERM, 0, "File access denied"},
-        {"read-only file system", two, EROFS, 0, "File access denied"},
-        {"device error on open", two, EIO, 0, "I/O error 5"},
-        {"too many open files", two, EMFILE, 0, "I/O error 24"},
-        {"device error on read", two, 0, EIO, "I/O error 5"},
+        {"read-only", two, kDenied, 0, "File access denied"},
+        {"device error on open", two, kDeviceError, 0, "I/O error 5"},
+        {"too many open files", two, kTooManyFiles, 0, "I/O error 24"},
+        {"device error on read", two, 0, kDeviceError, "I/O error 5"},
         {"shorter than its byte count", CountedFile(12, Int32(1)), 0, 0, "Read beyond end of file"},
         {"under four bytes", Bytes{4, 0, 0}, 0, 0, "Read beyond end of file"},
         {"claims two gigabytes", CountedFile(0x7FFFFFFC, Int32(1)), 0, 0, "Read beyond end of file"},
@@ -146,12 +143,12 @@ TEST_F(DetectorLinkLoaderTest, UnreadableDataFileIsReportedAndOwnedByNobody) {
     };
     const Case cases[] = {
         {"held open", true, Text("0055"), true, 0, 0, "Cannot open file det00005.dta"},
-        {"access denied", true, Text("0055"), false, EACCES, 0, "Cannot open file det00005.dta"},
-        {"read error", true, Text("0055"), false, 0, EIO, "I/O error 5"},
+        {"access denied", true, Text("0055"), false, kDenied, 0, "Cannot open file det00005.dta"},
+        {"read error", true, Text("0055"), false, 0, kDeviceError, "I/O error 5"},
         {"three bytes", true, Text("005"), false, 0, 0, "Read beyond end of file"},
         {"empty", true, {}, false, 0, 0, "Read beyond end of file"},
         {"held open", false, Text("....0055"), true, 0, 0, "Cannot open file link0005.dta"},
-        {"access denied", false, Text("....0055"), false, EACCES, 0, "Cannot open file link0005.dta"},
+        {"access denied", false, Text("....0055"), false, kDenied, 0, "Cannot open file link0005.dta"},
         {"seven bytes", false, Text("....005"), false, 0, 0, "Read beyond end of file"},
     };
     for (const auto& c : cases) {

@@ -8,7 +8,7 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 

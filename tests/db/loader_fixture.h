@@ -16,15 +16,25 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/database_builder.h"
 #include "support/held_lock.h"
 #include "support/recording_sink.h"
 
 namespace vardeck::test {
 
+// Failures a test scripts, by the number the platform would report: access
+// denied, or another failure whose number the text shows ("I/O error 5").
+inline constexpr int kDenied = -1;
+inline constexpr int kDeviceError = 5;
+inline constexpr int kTooManyFiles = 24;
+
+inline IoStatus ScriptedFailure(int code) {
+    return code == kDenied ? IoStatus::Failed(IoCondition::AccessDenied) : IoStatus::Failed(IoCondition::Other, code);
+}
+
 // The real file system with scripted faults for single files (by leaf name):
-// an open or a read that fails with a chosen errno. Counts the calls a loader
+// an open or a read that fails as ScriptedFailure gives it. Counts the calls a loader
 // makes, so a test can see how often files are opened.
 class ScriptedFileSystem : public ForwardingFileSystem {
 public:
@@ -37,7 +47,7 @@ public:
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override {
         ++opens;
-        if (auto fault = openErrors.find(file.leaf); fault != openErrors.end()) return {fault->second};
+        if (auto fault = openErrors.find(file.leaf); fault != openErrors.end()) return ScriptedFailure(fault->second);
         IoStatus status = ForwardingFileSystem::Open(file, mode, opened);
         if (auto fault = readErrors.find(file.leaf); status.ok() && fault != readErrors.end())
             *opened = std::make_unique<FailingRead>(std::move(*opened), fault->second);
@@ -59,7 +69,7 @@ private:
         std::uint64_t Size() const override { return file_->Size(); }
         IoStatus Read(void*, std::size_t, std::size_t* got) override {
             *got = 0;
-            return {error_};
+            return ScriptedFailure(error_);
         }
 
     private:

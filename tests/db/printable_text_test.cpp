@@ -22,6 +22,14 @@ TEST(PrintableText, EscapesWhatIsNotPrintableAsciiAndDecodesItBack) {
     }
 }
 
+// A path keeps the separator the platform writes ("D:\\tcs\\data" on Windows);
+// every other byte is shown as data text is.
+TEST(PrintableText, APathShowsItsOwnSeparatorAsThePlatformWritesIt) {
+    const bool backslashSeparates = std::filesystem::path::preferred_separator == '\\';
+    EXPECT_EQ(PrintablePath("tcs/data/\xE9"), "tcs/data/\\xE9");
+    EXPECT_EQ(PrintablePath("tcs\\data"), backslashSeparates ? "tcs\\data" : "tcs\\x5Cdata");
+}
+
 TEST(PrintableText, TypedTextThatIsNoEscapeStaysAsTyped) {
     for (const std::string typed : {"a\\b", "\\x4", "\\xZ1", "\\", "ab\\x"}) {
         EXPECT_EQ(DecodeCodeArgument(typed), typed);

@@ -1,6 +1,5 @@
 // LoadUnits, LoadStruct and LoadHistory.
 
-#include <cerrno>
 #include <functional>
 
 #include "db/counted_file.h"
@@ -79,8 +78,8 @@ TEST_F(RecordLoaderTest, AnyUnreadableDirectoryFailsWithTheLoadersOwnText) {
     const Bytes record = Text("0012abcd");
     const Condition conditions[] = {
         {"held open by another process", RecordFile({record}), 0, 0, true},
-        {"access denied", RecordFile({record}), EACCES},
-        {"read error", RecordFile({record}), 0, EIO},
+        {"access denied", RecordFile({record}), kDenied},
+        {"read error", RecordFile({record}), 0, kDeviceError},
         {"shorter than its byte count", CountedFile(16, record)},
         {"under four bytes", Bytes{8, 0}},
         {"negative record count", CountedFile(-8, record)},

@@ -1,8 +1,6 @@
 // ListSections and LoadSections.
 
 #include <algorithm>
-#include <cerrno>
-
 #include "loader_fixture.h"
 
 namespace vardeck::test {
@@ -80,8 +78,8 @@ TEST_F(SectionLoaderTest, UnreadableMemberFileIsReportedAndHasNoList) {
     };
     const Case cases[] = {
         {"held open", CodeListFile({"0001"}), true, 0, 0, "rdsects.Cannot open file scf00012.cfg"},
-        {"access denied", CodeListFile({"0001"}), false, EACCES, 0, "rdsects.Cannot open file scf00012.cfg"},
-        {"read error", CodeListFile({"0001"}), false, 0, EIO, "rdsects.I/O error 5"},
+        {"access denied", CodeListFile({"0001"}), false, kDenied, 0, "rdsects.Cannot open file scf00012.cfg"},
+        {"read error", CodeListFile({"0001"}), false, 0, kDeviceError, "rdsects.I/O error 5"},
         {"shorter than its byte count", CountedFile(8, Text("0001")), false, 0, 0, "rdsects.Read beyond end of file"},
         {"under four bytes", Bytes{4, 0}, false, 0, 0, "rdsects.Read beyond end of file"},
     };

@@ -9,7 +9,7 @@
 #include "deletion/deletion.h"
 #include "files/files_fixture.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 

@@ -11,7 +11,7 @@
 #include "files/files_fixture.h"
 #include "files/run_history.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"

@@ -13,7 +13,7 @@
 #include "db/database_folder.h"
 #include "db/failure.h"
 #include "files/backup.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/database_builder.h"
 #include "support/held_lock.h"
 

@@ -74,7 +74,7 @@ TEST_F(RestoreTest, DeletesNothingAndVisitsNoOtherFolder) {
 }
 
 TEST_F(RestoreTest, RemovesTemporariesThatACrashLeftBehind) {
-    const std::string leftover = PosixFileSystem::TemporaryName(1);
+    const std::string leftover = TemporaryName(1);
     build.file("restore/units.dir", {1}).file("restore/" + leftover, {2}).file("units/" + leftover, {3});
     build.file(leftover, {4}).file(".keep", {5});
 

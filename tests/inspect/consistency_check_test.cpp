@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "inspect/consistency_check.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "sample/sample_database.h"
 #include "support/bytes.h"
 #include "support/consistent_database.h"

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <map>
 #include <type_traits>
 
 #include "db/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform_fixture.h"
 #include "support/listing.h"
 
@@ -73,7 +72,7 @@ protected:
 
     struct Outcome {
         bool ok;
-        int error;  // errno of a failed call, else 0
+        IoCondition failure;  // of a failed call, else None
     };
 
     // One call of each kind; arm() runs right before the call in question.
@@ -85,99 +84,99 @@ protected:
                 arm();
                 const auto mode = kind == CallKind::Open ? OpenMode::ReadExclusive : OpenMode::ReadWriteShared;
                 IoStatus status = faulty.Open(File("units.dir"), mode, &file);
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::Read: {
-                if (!faulty.Open(File("units.dir"), OpenMode::ReadExclusive, &file).ok()) return {false, -1};
+                if (!faulty.Open(File("units.dir"), OpenMode::ReadExclusive, &file).ok()) return {false, IoCondition::Other};
                 arm();
                 char buffer[5];
                 std::size_t got = 0;
                 const IoStatus status = file->Read(buffer, sizeof buffer, &got);
-                return {status.ok() && got == 5, status.error};
+                return {status.ok() && got == 5, status.condition};
             }
-            case CallKind::FileExists: arm(); return {faulty.FileExists(File("UNITS.DIR")), 0};
-            case CallKind::FolderExists: arm(); return {faulty.FolderExists(Restore()), 0};
+            case CallKind::FileExists: arm(); return {faulty.FileExists(File("UNITS.DIR")), IoCondition::None};
+            case CallKind::FolderExists: arm(); return {faulty.FolderExists(Restore()), IoCondition::None};
             case CallKind::WriteFile: {
                 arm();
                 IoStatus status = faulty.WriteFile(File("units.dir"), AsBytes("new"));
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::CopyFile: {
                 arm();
                 CopyResult result = faulty.CopyFile(File("units.dir"), In(Restore(), "units.dir"));
-                return {result.outcome == CopyOutcome::Copied, result.status.error};
+                return {result.outcome == CopyOutcome::Copied, result.status.condition};
             }
             case CallKind::DeleteFile: {
                 arm();
                 IoStatus status = faulty.DeleteFile(File("units.dir"));
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::CreateFolder: {
                 arm();
                 IoStatus status = faulty.CreateFolder(Data().Sub("new"));
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::List: {
                 arm();
                 std::vector<std::string> names;
                 const IoStatus status = faulty.List(Data(), NamePattern::Glob("*"), &names);
-                return {names.size() == 1, status.error};
+                return {names.size() == 1, status.condition};
             }
             case CallKind::Sync: {
                 arm();
                 IoStatus status = faulty.Sync(Restore());
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::FinishCopies: {
                 const auto batch = faulty.StartCopyBatch();
                 batch->Copy(File("units.dir"), In(Restore(), "units.dir"));
                 arm();
                 IoStatus status = batch->Finish();
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::FolderSession: {
                 arm();
                 const FolderSession session(faulty);
-                return {true, 0};
+                return {true, IoCondition::None};
             }
-            case CallKind::RemoveLeftovers: arm(); faulty.RemoveLeftovers(Data()); return {true, 0};
+            case CallKind::RemoveLeftovers: arm(); faulty.RemoveLeftovers(Data()); return {true, IoCondition::None};
             case CallKind::LinkFile: {
                 arm();
                 IoStatus status = faulty.LinkFile(File("units.dir"), In(Restore(), "units.dir"));
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::Identify: {
                 arm();
                 std::optional<FileIdentity> identity;
                 IoStatus status = faulty.Identify(File("units.dir"), &identity);
-                return {status.ok() && identity.has_value(), status.error};
+                return {status.ok() && identity.has_value(), status.condition};
             }
             case CallKind::FlushWrites:
             case CallKind::MakeWrite: {
                 const auto batch = faulty.StartWriteBatch();
                 FileIdentity staged;
-                if (!batch->Write(File("units.dir"), AsBytes("new"), nullptr, &staged).ok()) return {false, -1};
+                if (!batch->Write(File("units.dir"), AsBytes("new"), nullptr, &staged).ok()) return {false, IoCondition::Other};
                 if (kind == CallKind::MakeWrite) batch->Flush();
                 arm();
                 if (kind == CallKind::FlushWrites) {
                     batch->Flush();
-                    return {true, 0};
+                    return {true, IoCondition::None};
                 }
                 IoStatus status = batch->MakeNext();
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
             case CallKind::MakeDeletion: {
                 const auto batch = faulty.StartWriteBatch();
                 std::optional<FileIdentity> identity;
                 posix.Identify(File("units.dir"), &identity);
-                if (!identity || !batch->Delete(File("units.dir"), *identity).ok()) return {false, -1};
+                if (!identity || !batch->Delete(File("units.dir"), *identity).ok()) return {false, IoCondition::Other};
                 batch->Flush();
                 arm();
                 IoStatus status = batch->MakeNext();
-                return {status.ok(), status.error};
+                return {status.ok(), status.condition};
             }
         }
-        return {false, -1};
+        return {false, IoCondition::Other};
     }
 
     test::ScratchFolder scratch;
@@ -217,11 +216,12 @@ TEST_F(FaultFileSystemTest, RecordsEveryCallInOrder) {
 }
 
 TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNothing) {
-    const std::map<Fault, int> errors = {
-        {Fault::CannotOpen, EACCES}, {Fault::Locked, EWOULDBLOCK}, {Fault::ShortRead, 0},
-        {Fault::ReadError, EIO},     {Fault::WriteError, EIO},     {Fault::DiskFull, ENOSPC},
-        {Fault::RenameFails, EBUSY}, {Fault::DeleteFails, EIO},      {Fault::CopyFails, EIO},
-        {Fault::FolderFails, EACCES}, {Fault::ListFails, EACCES},
+    using enum IoCondition;
+    const std::map<Fault, IoCondition> errors = {
+        {Fault::CannotOpen, AccessDenied}, {Fault::Locked, Locked},      {Fault::ShortRead, None},
+        {Fault::ReadError, Other},         {Fault::WriteError, Other},   {Fault::DiskFull, NoRoom},
+        {Fault::RenameFails, Other},       {Fault::DeleteFails, Other},  {Fault::CopyFails, Other},
+        {Fault::FolderFails, AccessDenied}, {Fault::ListFails, AccessDenied},
     };
     for (CallKind kind : kAllKinds) {
         for (Fault fault : FaultsFor(kind)) {
@@ -229,7 +229,7 @@ TEST_F(FaultFileSystemTest, EveryFaultFailsItsCallAsTheRealCallWouldAndChangesNo
             const auto before = test::Snapshot(scratch.root());
             const Outcome outcome = Perform(kind, [&] { FailNextCall(fault); });
             EXPECT_FALSE(outcome.ok);
-            EXPECT_EQ(outcome.error, errors.at(fault));
+            EXPECT_EQ(outcome.failure, errors.at(fault));
             EXPECT_EQ(test::Snapshot(scratch.root()), before);
             EXPECT_FALSE(fs::exists(Disk("new")));
             faulty.Disarm();
@@ -304,7 +304,7 @@ TEST_F(FaultFileSystemTest, CrashInTheMiddleOfAWriteOrCopyLeavesAPartialTemporar
 
         std::vector<std::string> temporaries;
         for (const auto& entry : fs::directory_iterator(folders[i]))
-            if (PosixFileSystem::IsTemporaryName(entry.path().filename().string()))
+            if (IsTemporaryName(entry.path().filename().string()))
                 temporaries.push_back(entry.path());
         ASSERT_EQ(temporaries.size(), 1u) << folders[i];
         EXPECT_EQ(ReadText(temporaries[0]), "01234");

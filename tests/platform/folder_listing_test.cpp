@@ -83,7 +83,7 @@ TEST(FolderListingTest, AnswersAsASearchOfTheEntriesInListingOrder) {
         if (step % 1000 == 999) {
             for (const char* mask : {"*", "DET1*", "det2?.dta", "det0*", "det1000.d*", "DET100*.D"}) {
                 const NamePattern pattern = NamePattern::Glob(mask);
-                ASSERT_EQ(listing.Matching(pattern, -1), plain.Matching(pattern)) << mask << " at " << step;
+                ASSERT_EQ(listing.Matching(pattern, [](std::string_view) { return FolderListing::Type::Other; }), plain.Matching(pattern)) << mask << " at " << step;
             }
         }
     }

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform_fixture.h"
 #include "support/listing.h"
 
@@ -28,19 +27,20 @@ std::string Joined(std::vector<std::string> names, bool sorted = false) {
 
 std::string Opened(FileSystem& fs, const FilePath& file) {
     const auto read = ReadThrough(fs, file);
-    return read.error ? "error " + std::to_string(read.error) : read.text;
+    if (read.failure == IoCondition::NotFound) return "missing";
+    return read.failure == IoCondition::None ? read.text : "failed";
 }
 
 std::string SizeOf(FileSystem& fs, const FilePath& file) {
     std::optional<FileIdentity> identity;
     const IoStatus status = fs.Identify(file, &identity);
-    if (!status.ok()) return "error " + std::to_string(status.error);
+    if (!status.ok()) return "error " + std::to_string(status.code);
     return identity ? std::to_string(identity->size) : "none";
 }
 
 std::string Copied(const CopyResult& result) {
     const char* names[] = {"Copied", "SourceMissing", "Failed"};
-    return std::string(names[static_cast<int>(result.outcome)]) + " " + std::to_string(result.status.error);
+    return std::string(names[static_cast<int>(result.outcome)]) + " " + std::to_string(result.status.code);
 }
 
 // A small database folder copied from Windows, with a few awkward entries.
@@ -82,7 +82,7 @@ TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
     ASSERT_TRUE(overlay.WriteFile(File("new.dta"), AsBytes("n")).ok());
 
     EXPECT_EQ(Opened(overlay, File("UNITS.DIR")), "new units");
-    EXPECT_EQ(Opened(overlay, File("det00012.dta")), "error 2");
+    EXPECT_EQ(Opened(overlay, File("det00012.dta")), "missing");
     EXPECT_FALSE(overlay.FileExists(File("DET00012.DTA")));
     EXPECT_TRUE(overlay.FolderExists(restore));
     EXPECT_EQ(Opened(overlay, In(restore, "A.DTA")), "a");
@@ -129,16 +129,16 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
         };
         const std::vector<std::pair<const char*, std::function<std::string()>>> steps = {
             {"list all", [&] { return list(data, "*"); }},
-            {"write other case", [&] { return std::to_string(fs.WriteFile(file("units.dir"), AsBytes("U")).error); }},
+            {"write other case", [&] { return std::to_string(fs.WriteFile(file("units.dir"), AsBytes("U")).code); }},
             {"read it back", [&] { return Opened(fs, file("Units.Dir")); }},
             {"delete other case", [&] { return std::to_string(fs.DeleteFile(file("det00012.dta")).ok()); }},
             {"deleted is gone", [&] { return std::to_string(fs.FileExists(file("DET00012.DTA"))); }},
             {"delete twice", [&] { return std::to_string(fs.DeleteFile(file("det00012.dta")).ok()); }},
             {"copy a deleted file", [&] { return Copied(fs.CopyFile(file("det00012.dta"), file("d"))); }},
-            {"write it anew", [&] { return std::to_string(fs.WriteFile(file("det00012.dta"), AsBytes("D")).error); }},
+            {"write it anew", [&] { return std::to_string(fs.WriteFile(file("det00012.dta"), AsBytes("D")).code); }},
             {"list det*", [&] { return list(data, "DET*"); }},
-            {"create restore", [&] { return std::to_string(fs.CreateFolder(restore).error); }},
-            {"create it again", [&] { return std::to_string(fs.CreateFolder(data.Sub("RESTORE")).error); }},
+            {"create restore", [&] { return std::to_string(fs.CreateFolder(restore).code); }},
+            {"create it again", [&] { return std::to_string(fs.CreateFolder(data.Sub("RESTORE")).code); }},
             {"copy a written file", [&] { return Copied(fs.CopyFile(file("units.dir"), In(restore, "units.dir"))); }},
             {"read the copy", [&] { return Opened(fs, In(restore, "UNITS.DIR")); }},
             {"copy a missing file", [&] { return Copied(fs.CopyFile(file("missing.dta"), In(restore, "m"))); }},
@@ -146,31 +146,31 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
             {"copy into no folder", [&] { return Copied(fs.CopyFile(file("a.dta"), In(data.Sub("no"), "a"))); }},
             {"copy onto a folder", [&] { return Copied(fs.CopyFile(file("a.dta"), file("SUB.DTA"))); }},
             {"copy a folder", [&] { return Copied(fs.CopyFile(file("sub.dta"), In(restore, "s"))); }},
-            {"write onto a folder", [&] { return std::to_string(fs.WriteFile(file("sub.dta"), AsBytes("x")).error); }},
-            {"create an existing sub-folder", [&] { return std::to_string(fs.CreateFolder(units).error); }},
-            {"create a folder over a file", [&] { return std::to_string(fs.CreateFolder(data.Sub("A.DTA")).error); }},
-            {"create in no folder", [&] { return std::to_string(fs.CreateFolder(data.Sub("no").Sub("x")).error); }},
+            {"write onto a folder", [&] { return std::to_string(fs.WriteFile(file("sub.dta"), AsBytes("x")).code); }},
+            {"create an existing sub-folder", [&] { return std::to_string(fs.CreateFolder(units).code); }},
+            {"create a folder over a file", [&] { return std::to_string(fs.CreateFolder(data.Sub("A.DTA")).code); }},
+            {"create in no folder", [&] { return std::to_string(fs.CreateFolder(data.Sub("no").Sub("x")).code); }},
             {"delete in a sub-folder", [&] { return std::to_string(fs.DeleteFile(In(units, "int00012.unt")).ok()); }},
             {"list the sub-folder", [&] { return list(data.Sub("Units"), "*"); }},
             {"copy to a sub-folder", [&] { return Copied(fs.CopyFile(file("b.dta"), In(units, "B.dta"))); }},
             {"exact name first", [&] { return Opened(fs, file("B.DTA")) + "|" + Opened(fs, file("b.dta")); }},
             {"delete one of two", [&] { return std::to_string(fs.DeleteFile(file("b.dta")).ok()); }},
             {"the other is found", [&] { return Opened(fs, file("b.dta")); }},
-            {"unsafe write", [&] { return std::to_string(fs.WriteFile(file("a/b"), AsBytes("x")).error); }},
+            {"unsafe write", [&] { return std::to_string(fs.WriteFile(file("a/b"), AsBytes("x")).code); }},
             {"unsafe read", [&] { return Opened(fs, file("..")); }},
             {"unsafe delete", [&] { return std::to_string(fs.DeleteFile(file("x\\y")).ok()); }},
             {"unsafe copy", [&] { return Copied(fs.CopyFile(file("a.dta"), file("../a.dta"))); }},
             {"read a link", [&] { return Opened(fs, file("LINK.DTA")); }},
             {"link is no file", [&] { return std::to_string(fs.FileExists(file("link.dta"))); }},
             {"delete a link", [&] { return std::to_string(fs.DeleteFile(file("link.dta")).ok()); }},
-            {"write over a link", [&] { return std::to_string(fs.WriteFile(file("link.dta"), AsBytes("L")).error); }},
+            {"write over a link", [&] { return std::to_string(fs.WriteFile(file("link.dta"), AsBytes("L")).code); }},
             {"read what replaced it", [&] { return Opened(fs, file("link.dta")); }},
             {"read a hidden file", [&] { return Opened(fs, file(".hidden")); }},
             {"shared read", [&] { return ReadThrough(fs, file("a.dta"), OpenMode::ReadWriteShared).text; }},
             {"no backup sub-folder yet", [&] { return std::to_string(fs.FolderExists(restore.Sub("units"))); }},
-            {"create it", [&] { return std::to_string(fs.CreateFolder(restore.Sub("units")).error); }},
-            {"sync it", [&] { return std::to_string(fs.Sync(restore.Sub("Units")).error); }},
-            {"sync no folder", [&] { return std::to_string(fs.Sync(data.Sub("no")).error); }},
+            {"create it", [&] { return std::to_string(fs.CreateFolder(restore.Sub("units")).code); }},
+            {"sync it", [&] { return std::to_string(fs.Sync(restore.Sub("Units")).code); }},
+            {"sync no folder", [&] { return std::to_string(fs.Sync(data.Sub("no")).code); }},
             // A copy of a real file, read after its source is gone or changed.
             {"copy a real file", [&] { return Copied(fs.CopyFile(file("A.DTA"), In(restore, "a.dta"))); }},
             {"delete its source", [&] { return std::to_string(fs.DeleteFile(file("a.dta")).ok()); }},
@@ -183,7 +183,7 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
             {"copy over the copy", [&] { return Copied(fs.CopyFile(file("units.dir"), In(restore, "a.dta"))); }},
             {"the copy's copy stays", [&] { return Opened(fs, In(units, "a2")); }},
             {"copy a hidden file", [&] { return Copied(fs.CopyFile(file(".hidden"), In(restore, "h"))); }},
-            {"overwrite it", [&] { return std::to_string(fs.WriteFile(file(".hidden"), AsBytes("new")).error); }},
+            {"overwrite it", [&] { return std::to_string(fs.WriteFile(file(".hidden"), AsBytes("new")).code); }},
             {"the copy keeps the old", [&] { return Opened(fs, In(restore, "h")); }},
             {"copy a link", [&] { return Copied(fs.CopyFile(file("link.dta"), In(restore, "l"))); }},
             {"list the backup", [&] { return list(restore, "*"); }},
@@ -207,8 +207,8 @@ TEST_F(OverlayTest, RefusesWhatTheRealFileSystemRefuses) {
     OverlayFileSystem overlay(posix);
     {
         HeldLock lock(scratch.data() / "UNITS.DIR");
-        EXPECT_EQ(ReadThrough(overlay, File("units.dir")).error, EWOULDBLOCK);
-        EXPECT_EQ(overlay.WriteFile(File("units.dir"), AsBytes("new")).error, EWOULDBLOCK);
+        EXPECT_EQ(ReadThrough(overlay, File("units.dir")).failure, IoCondition::Locked);
+        EXPECT_EQ(overlay.WriteFile(File("units.dir"), AsBytes("new")).condition, IoCondition::Locked);
         EXPECT_EQ(Copied(overlay.CopyFile(File("units.dir"), In(restore, "units.dir"))), "Failed 11");
         EXPECT_EQ(Copied(overlay.CopyFile(File("a.dta"), File("units.dir"))), "Failed 11");
         EXPECT_FALSE(overlay.DeleteFile(File("units.dir")).ok());
@@ -225,13 +225,13 @@ TEST_F(OverlayTest, RefusesWhatTheRealFileSystemRefuses) {
     OverlayFileSystem overFaults(faulty);
     faulty.FailEvery(CallKind::Open, "b.dta", Fault::CannotOpen);
     faulty.FailEvery(CallKind::Read, "a.dta", Fault::ReadError);
-    EXPECT_EQ(ReadThrough(overFaults, File("b.dta")).error, EACCES);
+    EXPECT_EQ(ReadThrough(overFaults, File("b.dta")).failure, IoCondition::AccessDenied);
     EXPECT_EQ(Copied(overFaults.CopyFile(File("b.dta"), In(restore, "b.dta"))), "Failed 13");
     EXPECT_FALSE(overFaults.FileExists(In(restore, "b.dta")));
     // A copy is predicted from opening its source: the backup of a file the run
     // deletes reads none of it, and a read error is no more likely later than now.
     EXPECT_EQ(Copied(overFaults.CopyFile(File("a.dta"), In(restore, "a.dta"))), "Copied 0");
-    EXPECT_EQ(ReadThrough(overFaults, In(restore, "a.dta")).error, EIO);
+    EXPECT_EQ(ReadThrough(overFaults, In(restore, "a.dta")).failure, IoCondition::Other);
 }
 
 // A copy of a real file keeps no bytes: it is read from its source whenever it
@@ -253,9 +253,9 @@ TEST_F(OverlayTest, ReadsACopyOfARealFileFromItsSource) {
     WriteText(scratch.data() / "a.dta", "changed");
     EXPECT_EQ(Opened(overlay, In(restore, "a2.dta")), "changed");
     faulty.FailEvery(CallKind::Read, "a.dta", Fault::ReadError);
-    EXPECT_EQ(Opened(overlay, In(restore, "a2.dta")), "error 5");
+    EXPECT_EQ(Opened(overlay, In(restore, "a2.dta")), "failed");
     fs::remove(scratch.data() / "a.dta");
-    EXPECT_EQ(Opened(overlay, In(restore, "a.dta")), "error 2");
+    EXPECT_EQ(Opened(overlay, In(restore, "a.dta")), "missing");
     // Known all along by the size it had when copied.
     EXPECT_EQ(SizeOf(overlay, In(restore, "a.dta")), "1");
     EXPECT_TRUE(overlay.FileExists(In(restore, "a.dta")));

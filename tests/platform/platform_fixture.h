@@ -27,19 +27,19 @@ inline bool CanLock(const std::filesystem::path& file) {
 
 // The whole content of a file read through the file system, or the error of the open.
 struct ReadResult {
-    int error = 0;
+    IoCondition failure = IoCondition::None;
     std::string text;
     bool operator==(const ReadResult&) const = default;
 };
 
 inline ReadResult ReadThrough(FileSystem& fs, const FilePath& file, OpenMode mode = OpenMode::ReadExclusive) {
     std::unique_ptr<ReadableFile> opened;
-    if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return {status.error, {}};
+    if (IoStatus status = fs.Open(file, mode, &opened); !status.ok()) return {status.condition, {}};
     std::string text(opened->Size(), '\0');
     std::size_t got = 0;
-    if (IoStatus status = opened->Read(text.data(), text.size(), &got); !status.ok()) return {status.error, {}};
+    if (IoStatus status = opened->Read(text.data(), text.size(), &got); !status.ok()) return {status.condition, {}};
     text.resize(got);
-    return {0, text};
+    return {IoCondition::None, text};
 }
 
 inline std::span<const std::uint8_t> AsBytes(const std::string& text) {

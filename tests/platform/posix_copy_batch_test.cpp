@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <fstream>
 
-#include "platform/posix_copy_batch.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_copy_batch.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_io.h"
 #include "platform_fixture.h"
 
 namespace vardeck {
@@ -87,7 +87,7 @@ TEST_F(PosixCopyBatchTest, ALockedTargetFailsItsOwnCopyOnly) {
     CopyEach(*batch, {"a.dta"});
     const CopyResult locked = batch->Copy(File("b.dta"), Copy("b.dta"));
     EXPECT_EQ(locked.outcome, CopyOutcome::Failed);
-    EXPECT_EQ(locked.status.error, EWOULDBLOCK);
+    EXPECT_EQ(locked.status.condition, IoCondition::Locked);
     ASSERT_TRUE(batch->Finish().ok());
     EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
     EXPECT_EQ(ReadText(Disk("restore/b.dta")), "old b");
@@ -118,7 +118,7 @@ TEST_F(PosixCopyBatchTest, FinishNamesInOrderUpToTheFirstNameItCannotGive) {
     fs::create_directories(Disk("restore/b.dta"));
     WriteText(Disk("restore/b.dta/inside"), "keeps the folder from being replaced");
 
-    EXPECT_NE(batch->Finish().error, 0);
+    EXPECT_NE(batch->Finish().condition, IoCondition::None);
     EXPECT_EQ(ReadText(Disk("restore/a.dta")), "new a");
     EXPECT_TRUE(fs::is_directory(Disk("restore/b.dta")));
     EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "b.dta"}));
@@ -211,7 +211,7 @@ TEST_F(PosixCopyBatchTest, ALockedFileIsNotCopiedBeforeDeleting) {
     const auto batch = posix.StartCopyBatch();
     const CopyResult a = batch->CopyBeforeReplacing(File("a.dta"), Copy("a.dta"));
     EXPECT_EQ(a.outcome, CopyOutcome::Failed);
-    EXPECT_EQ(a.status.error, EWOULDBLOCK);
+    EXPECT_EQ(a.status.condition, IoCondition::Locked);
     ASSERT_TRUE(batch->Finish().ok());
     EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"b.dta"}));
 }
@@ -250,7 +250,7 @@ TEST_F(PosixCopyBatchTest, SourcesOpenedAheadCopyAsTheyWouldOneByOne) {
         EXPECT_EQ(batch->CopyBeforeReplacing(File("gone.dta"), Copy("gone.dta")).outcome, CopyOutcome::SourceMissing);
         const CopyResult locked = batch->CopyBeforeReplacing(File("d.dta"), Copy("d.dta"));
         EXPECT_EQ(locked.outcome, CopyOutcome::Failed);
-        EXPECT_EQ(locked.status.error, EWOULDBLOCK);
+        EXPECT_EQ(locked.status.condition, IoCondition::Locked);
         EXPECT_EQ(batch->Copy(File("b.dta"), Copy("b.dta")).outcome, CopyOutcome::Copied);
         ASSERT_TRUE(batch->Finish().ok());
         for (const char* leaf : {"a.dta", "b.dta", "c.dta"}) EXPECT_TRUE(FreeToLock(Disk(leaf))) << leaf;

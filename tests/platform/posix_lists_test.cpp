@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <map>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_io.h"
 #include "platform_fixture.h"
 
 namespace vardeck {
@@ -29,12 +29,12 @@ struct Seen {
 };
 
 Seen SeenOf(IoStatus status, std::unique_ptr<ReadableFile> file) {
-    if (!status.ok()) return {status.error, {}, {}};
+    if (!status.ok()) return {status.code, {}, {}};
     std::string content(file->Size() + 1, '\0');
     std::size_t first = 0, rest = 0;
-    if (IoStatus read = file->Read(content.data(), 3, &first); !read.ok()) return {-read.error, {}, {}};
+    if (IoStatus read = file->Read(content.data(), 3, &first); !read.ok()) return {-read.code, {}, {}};
     if (IoStatus read = file->Read(content.data() + first, content.size() - first, &rest); !read.ok())
-        return {-read.error, {}, {}};
+        return {-read.code, {}, {}};
     content.resize(first + rest);
     return {0, content, file->Identity()};
 }
@@ -135,7 +135,7 @@ TEST_F(PosixLists, FilesIdentifiedTogetherAreWhatIdentifyGivesEach) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         std::optional<FileIdentity> alone;
         const IoStatus status = posix.Identify(list[i], &alone);
-        EXPECT_EQ(together[i].status.error, status.error) << list[i].leaf;
+        EXPECT_EQ(together[i].status.code, status.code) << list[i].leaf;
         EXPECT_EQ(together[i].identity, alone) << list[i].leaf;
     }
     EXPECT_TRUE(together[1].identity.has_value()) << "the other letter case is found";
@@ -186,7 +186,7 @@ TEST_F(PosixLists, LinksQueuedAreWhatLinkFileMakesInTurnAndStopAtTheFirstFailure
     const std::vector<IoStatus> stopped = linkAll(linksInto("stop", {"a.dta", "missing.dta", "empty.dta", "long.dta"}));
     ASSERT_EQ(stopped.size(), 2u);
     EXPECT_TRUE(stopped[0].ok());
-    EXPECT_EQ(stopped[1].error, ENOENT);
+    EXPECT_EQ(stopped[1].condition, IoCondition::NotFound);
     EXPECT_EQ(inodesOf("stop").size(), 1u) << "no link after the failure is left";
 }
 
@@ -221,7 +221,7 @@ TEST_F(PosixLists, LinksTakenAsTheyAreReadyAreMadeInOrderAndStopAtTheFirstFailur
         while (!stopped && made.size() < links.size()) stopped = !take();
     }
     ASSERT_EQ(made.size(), missing + 1);
-    EXPECT_EQ(made.back().error, ENOENT);
+    EXPECT_EQ(made.back().condition, IoCondition::NotFound);
     std::size_t standing = 0;
     for (const auto& entry : fs::directory_iterator(Disk("many"))) {
         struct stat linked {}, source {};

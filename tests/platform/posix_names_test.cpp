@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/text_case.h"
 #include "platform_fixture.h"
 #include "support/listing.h"
@@ -112,8 +112,8 @@ TEST_F(PosixNames, UnsafeLeavesNameNoFile) {
     const std::string leaves[] = {"a/b", "..", ".", "", "x\\y", "../outside", std::string("source.dta\0x", 12)};
     for (const std::string& leaf : leaves) {
         SCOPED_TRACE(leaf);
-        EXPECT_EQ(ReadThrough(posix, File(leaf)).error, ENOENT);
-        EXPECT_EQ(ReadThrough(posix, File(leaf), OpenMode::ReadWriteShared).error, ENOENT);
+        EXPECT_EQ(ReadThrough(posix, File(leaf)).failure, IoCondition::NotFound);
+        EXPECT_EQ(ReadThrough(posix, File(leaf), OpenMode::ReadWriteShared).failure, IoCondition::NotFound);
         EXPECT_FALSE(posix.FileExists(File(leaf)));
         EXPECT_FALSE(posix.DeleteFile(File(leaf)).ok());
         EXPECT_EQ(posix.CopyFile(File(leaf), File("copy.dta")).outcome, CopyOutcome::SourceMissing);
@@ -121,7 +121,7 @@ TEST_F(PosixNames, UnsafeLeavesNameNoFile) {
         EXPECT_FALSE(posix.WriteFile(File(leaf), AsBytes("x")).ok());
         EXPECT_FALSE(posix.CreateFolder(Data().Sub(leaf)).ok());
         EXPECT_FALSE(posix.FolderExists(Data().Sub(leaf)));
-        EXPECT_EQ(ReadThrough(posix, In(Data().Sub(leaf), "source.dta")).error, ENOENT);
+        EXPECT_EQ(ReadThrough(posix, In(Data().Sub(leaf), "source.dta")).failure, IoCondition::NotFound);
     }
     EXPECT_EQ(test::Snapshot(scratch.root()), before);
 }
@@ -135,8 +135,8 @@ TEST_F(PosixNames, SymlinkToAFileOutsideIsNeverFollowed) {
 
     for (const char* leaf : {"det00012.dta", "det00013.dta"}) {
         SCOPED_TRACE(leaf);
-        EXPECT_EQ(ReadThrough(posix, File(leaf)).error, ENOENT);
-        EXPECT_EQ(ReadThrough(posix, File(leaf), OpenMode::ReadWriteShared).error, ENOENT);
+        EXPECT_EQ(ReadThrough(posix, File(leaf)).failure, IoCondition::NotFound);
+        EXPECT_EQ(ReadThrough(posix, File(leaf), OpenMode::ReadWriteShared).failure, IoCondition::NotFound);
         EXPECT_FALSE(posix.FileExists(File(leaf)));
         EXPECT_EQ(posix.CopyFile(File(leaf), In(Data().Sub("restore"), leaf)).outcome, CopyOutcome::SourceMissing);
         EXPECT_FALSE(posix.DeleteFile(File(leaf)).ok());
@@ -201,29 +201,29 @@ TEST_F(PosixNames, CreateFolderAndSync) {
     EXPECT_TRUE(posix.CreateFolder(Data().Sub("restore")).ok());
     EXPECT_TRUE(posix.CreateFolder(Data().Sub("restore").Sub("units")).ok());
     EXPECT_TRUE(fs::is_directory(Disk("restore/units")));
-    EXPECT_EQ(posix.CreateFolder(Data().Sub("FILE")).error, EEXIST);
-    EXPECT_EQ(posix.CreateFolder(Data().Sub("missing").Sub("units")).error, ENOENT);
+    EXPECT_EQ(posix.CreateFolder(Data().Sub("FILE")).condition, IoCondition::Other);
+    EXPECT_EQ(posix.CreateFolder(Data().Sub("missing").Sub("units")).condition, IoCondition::NotFound);
     EXPECT_TRUE(posix.CreateFolder(Data()).ok());
-    EXPECT_EQ(posix.CreateFolder(FolderPath{scratch.root() / "missing", {}}).error, ENOENT);
+    EXPECT_EQ(posix.CreateFolder(FolderPath{scratch.root() / "missing", {}}).condition, IoCondition::NotFound);
 
     EXPECT_TRUE(posix.Sync(Data().Sub("restore")).ok());
-    EXPECT_EQ(posix.Sync(Data().Sub("missing")).error, ENOENT);
+    EXPECT_EQ(posix.Sync(Data().Sub("missing")).condition, IoCondition::NotFound);
 }
 
 TEST_F(PosixNames, RemoveLeftoversRemovesOnlyTheProgramsOwnTemporaryFiles) {
-    const std::string prefix = PosixFileSystem::kTemporaryPrefix;
+    const std::string prefix = kTemporaryPrefix;
     const fs::path outside = scratch.root() / "outside";
     WriteText(outside, "outside");
     for (const char* folder : {"", "UNITS/"}) {
-        WriteText(Disk(folder + PosixFileSystem::TemporaryName(0x0123456789abcdef)), "partial");
+        WriteText(Disk(folder + TemporaryName(0x0123456789abcdef)), "partial");
         // A user's own files of similar names: no random part, another suffix, upper-case hex.
         WriteText(Disk(folder + prefix + "notes"), "mine");
         WriteText(Disk(folder + prefix + "0123456789abcdef"), "mine");
-        WriteText(Disk(folder + prefix + "0123456789ABCDEF" + PosixFileSystem::kTemporarySuffix), "mine");
+        WriteText(Disk(folder + prefix + "0123456789ABCDEF" + kTemporarySuffix), "mine");
         WriteText(Disk(std::string(folder) + ".other"), "hidden");
         WriteText(Disk(std::string(folder) + "int00012.unt"), "data");
-        fs::create_directories(Disk(folder + PosixFileSystem::TemporaryName(1)));
-        fs::create_symlink(outside, Disk(folder + PosixFileSystem::TemporaryName(2)));
+        fs::create_directories(Disk(folder + TemporaryName(1)));
+        fs::create_symlink(outside, Disk(folder + TemporaryName(2)));
     }
 
     posix.RemoveLeftovers(Data());
@@ -231,10 +231,10 @@ TEST_F(PosixNames, RemoveLeftoversRemovesOnlyTheProgramsOwnTemporaryFiles) {
     posix.RemoveLeftovers(Data().Sub("missing"));
 
     std::vector<std::string> kept = {".other",
-                                     prefix + "0123456789ABCDEF" + PosixFileSystem::kTemporarySuffix,
+                                     prefix + "0123456789ABCDEF" + kTemporarySuffix,
                                      prefix + "0123456789abcdef",
-                                     PosixFileSystem::TemporaryName(1),
-                                     PosixFileSystem::TemporaryName(2),
+                                     TemporaryName(1),
+                                     TemporaryName(2),
                                      prefix + "notes",
                                      "int00012.unt"};
     std::sort(kept.begin(), kept.end());

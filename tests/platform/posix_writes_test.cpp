@@ -7,7 +7,7 @@
 #include <csignal>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform_fixture.h"
 
 namespace vardeck {
@@ -88,15 +88,15 @@ TEST_F(PosixWrites, LockHeldByAnotherProcessRefusesEveryExclusiveUse) {
         test::OpenFoldersAfresh(posix);  // the files were made behind its back
         {
             HeldLock lock(Disk("UNITS.DIR"), operation);
-            EXPECT_EQ(ReadThrough(posix, File("units.dir")).error, EWOULDBLOCK);
+            EXPECT_EQ(ReadThrough(posix, File("units.dir")).failure, IoCondition::Locked);
             EXPECT_EQ(ReadThrough(posix, File("units.dir"), OpenMode::ReadWriteShared).text, "units");
             const CopyResult from = posix.CopyFile(File("units.dir"), In(Restore(), "units.dir"));
             EXPECT_EQ(from.outcome, CopyOutcome::Failed);
-            EXPECT_EQ(from.status.error, EWOULDBLOCK);
+            EXPECT_EQ(from.status.condition, IoCondition::Locked);
             const CopyResult onto = posix.CopyFile(File("other.dir"), File("units.dir"));
             EXPECT_EQ(onto.outcome, CopyOutcome::Failed);
-            EXPECT_EQ(onto.status.error, EWOULDBLOCK);
-            EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes("new")).error, EWOULDBLOCK);
+            EXPECT_EQ(onto.status.condition, IoCondition::Locked);
+            EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes("new")).condition, IoCondition::Locked);
             EXPECT_FALSE(posix.DeleteFile(File("units.dir")).ok());
             EXPECT_EQ(test::Snapshot(scratch.root()), before);
         }
@@ -148,14 +148,14 @@ TEST_F(PosixWrites, FailedWriteOrCopyLeavesTheOldFileAndNoTemporary) {
     const auto before = test::Snapshot(scratch.root());
     {
         FileSizeLimit limit(20);
-        EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes(std::string(100, 'n'))).error, EFBIG);
+        EXPECT_EQ(posix.WriteFile(File("units.dir"), AsBytes(std::string(100, 'n'))).condition, IoCondition::Other);
         const CopyResult copy = posix.CopyFile(File("big.dta"), In(Restore(), "big.dta"));
         EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
-        EXPECT_EQ(copy.status.error, EFBIG);
+        EXPECT_EQ(copy.status.condition, IoCondition::Other);
     }
-    EXPECT_EQ(posix.WriteFile(File("folder.dta"), AsBytes("x")).error, EISDIR);
+    EXPECT_EQ(posix.WriteFile(File("folder.dta"), AsBytes("x")).condition, IoCondition::Other);
     EXPECT_EQ(posix.CopyFile(File("units.dir"), File("folder.dta")).outcome, CopyOutcome::Failed);
-    EXPECT_EQ(posix.WriteFile(In(Data().Sub("missing"), "x.dta"), AsBytes("x")).error, ENOENT);
+    EXPECT_EQ(posix.WriteFile(In(Data().Sub("missing"), "x.dta"), AsBytes("x")).condition, IoCondition::NotFound);
 
     EXPECT_EQ(test::Snapshot(scratch.root()), before);  // hidden files included: no temporary is left
 }
@@ -224,8 +224,8 @@ TEST_F(PosixWrites, LinkFileGivesTheFileASecondNameAndFollowsNoLink) {
     const fs::path outside = scratch.root() / "outside";
     WriteText(outside, "outside");
     fs::create_symlink(outside, Disk("link.dta"));
-    EXPECT_EQ(posix.LinkFile(File("link.dta"), In(Restore(), "link.dta")).error, ENOENT);
-    EXPECT_EQ(posix.LinkFile(File("missing.dta"), In(Restore(), "missing.dta")).error, ENOENT);
+    EXPECT_EQ(posix.LinkFile(File("link.dta"), In(Restore(), "link.dta")).condition, IoCondition::NotFound);
+    EXPECT_EQ(posix.LinkFile(File("missing.dta"), In(Restore(), "missing.dta")).condition, IoCondition::NotFound);
     EXPECT_EQ(test::EntriesOf(Disk("restore")), std::vector<std::string>{"units.dir"});
 }
 
@@ -245,10 +245,10 @@ TEST_F(PosixWrites, ChangesThatExpectAFileTouchOnlyThatFile) {
     ASSERT_TRUE(copied);
 
     FileIdentity written;
-    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), std::nullopt, &written).error, ESTALE);
+    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), std::nullopt, &written).condition, IoCondition::Changed);
     ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("new"), copied, &written).ok());
     EXPECT_EQ(test::ReadText(Disk("units.dir")), "new");
-    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("again"), copied, &written).error, ESTALE);
+    EXPECT_EQ(posix.WriteFileIfSame(File("units.dir"), AsBytes("again"), copied, &written).condition, IoCondition::Changed);
     std::optional<FileIdentity> now;
     ASSERT_TRUE(posix.Identify(File("units.dir"), &now).ok());
     EXPECT_EQ(now, written);
@@ -256,11 +256,11 @@ TEST_F(PosixWrites, ChangesThatExpectAFileTouchOnlyThatFile) {
     // Put in its place by another program: same bytes, another file.
     WriteText(Disk("other"), "new");
     fs::rename(Disk("other"), Disk("units.dir"));
-    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), written).error, ESTALE);
+    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), written).condition, IoCondition::Changed);
     EXPECT_EQ(test::ReadText(Disk("units.dir")), "new");
     ASSERT_TRUE(posix.Identify(File("units.dir"), &now).ok());
     EXPECT_TRUE(posix.DeleteFileIfSame(File("units.dir"), *now).ok());
-    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), *now).error, ENOENT);
+    EXPECT_EQ(posix.DeleteFileIfSame(File("units.dir"), *now).condition, IoCondition::NotFound);
     ASSERT_TRUE(posix.WriteFileIfSame(File("units.dir"), AsBytes("back"), std::nullopt, &written).ok());
 }
 
@@ -293,9 +293,9 @@ TEST_F(PosixWrites, DeletionsOpenedAheadGoOrStayAsOneByOne) {
 
         EXPECT_TRUE(fresh.DeleteFileIfSame(File("a.dta"), a).ok());
         EXPECT_TRUE(fresh.DeleteFileIfSame(File("C.DTA"), c).ok());
-        EXPECT_EQ(fresh.DeleteFileIfSame(File("gone.dta"), a).error, ENOENT);
-        EXPECT_EQ(fresh.DeleteFileIfSame(File("d.dta"), d).error, EWOULDBLOCK);
-        EXPECT_EQ(fresh.DeleteFileIfSame(File("e.dta"), e).error, ESTALE);
+        EXPECT_EQ(fresh.DeleteFileIfSame(File("gone.dta"), a).condition, IoCondition::NotFound);
+        EXPECT_EQ(fresh.DeleteFileIfSame(File("d.dta"), d).condition, IoCondition::Locked);
+        EXPECT_EQ(fresh.DeleteFileIfSame(File("e.dta"), e).condition, IoCondition::Changed);
         EXPECT_TRUE(fresh.DeleteFileIfSame(File("f.dta"), f).ok());
         EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"b.dta", "c2.dta", "d.dta", "e.dta", "restore"}));
         fresh.DeletionsToCome({});

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/staging_file_system.h"
 #include "platform_fixture.h"
 
@@ -77,14 +76,14 @@ TEST_F(StagingFileSystemTest, EachChangeOfANameExpectsWhatTheChangeBeforeItLeave
     const FileIdentity original = IdentityOf("a.dta");
     FileIdentity first, second;
     ASSERT_TRUE(Write(staging, "a.dta", "first", original, &first).ok());
-    EXPECT_EQ(Write(staging, "a.dta", "stale", original).error, ESTALE);
+    EXPECT_EQ(Write(staging, "a.dta", "stale", original).condition, IoCondition::Changed);
     ASSERT_TRUE(Write(staging, "a.dta", "second", first, &second).ok());
     std::optional<FileIdentity> seen;
     ASSERT_TRUE(staging.Identify(File("a.dta"), &seen).ok());
     EXPECT_EQ(seen, second);
     ASSERT_TRUE(Write(staging, "c.dta", "new c", IdentityOf("c.dta")).ok());
     ASSERT_TRUE(staging.DeleteFileIfSame(File("a.dta"), second).ok());
-    EXPECT_EQ(staging.DeleteFileIfSame(File("a.dta"), second).error, ENOENT);
+    EXPECT_EQ(staging.DeleteFileIfSame(File("a.dta"), second).condition, IoCondition::NotFound);
 
     EXPECT_EQ(staging.Commit(), std::nullopt);
     EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"b.dta", "c.dta", "d.dta"}));
@@ -98,15 +97,16 @@ TEST_F(StagingFileSystemTest, AChangeThatCannotBeMadeLeavesThoseBeforeItMadeAndT
     struct Case {
         int k;
         Way way;
-        int error;   // of the change that stops the commit; 0 when none does
+        IoCondition failure;  // of the change that stops the commit; None when none does
         bool stops;  // false: a deletion that fails is passed over
     };
+    using enum IoCondition;
     const Case cases[] = {
-        {1, Way::FlushFails, EIO, true},         {1, Way::RenameFails, EBUSY, true},
-        {1, Way::ReplacedByAnother, ESTALE, true}, {2, Way::DeleteFails, 0, false},
-        {2, Way::ReplacedByAnother, ESTALE, true}, {3, Way::FlushFails, EIO, true},
-        {3, Way::RenameFails, EBUSY, true},        {4, Way::ReplacedByAnother, ESTALE, true},
-        {4, Way::RenameFails, EBUSY, true},
+        {1, Way::FlushFails, Other, true},         {1, Way::RenameFails, Other, true},
+        {1, Way::ReplacedByAnother, Changed, true}, {2, Way::DeleteFails, None, false},
+        {2, Way::ReplacedByAnother, Changed, true}, {3, Way::FlushFails, Other, true},
+        {3, Way::RenameFails, Other, true},         {4, Way::ReplacedByAnother, Changed, true},
+        {4, Way::RenameFails, Other, true},
     };
     const char* leaves[] = {"a.dta", "b.dta", "c.dta", "d.dta"};
     for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(StagingFileSystemTest, AChangeThatCannotBeMadeLeavesThoseBeforeItMadeAndT
         if (c.stops) {
             EXPECT_EQ(unmade->file.leaf, failing);
             EXPECT_EQ(unmade->deletion, c.k == 2);
-            EXPECT_EQ(unmade->error, c.error);
+            EXPECT_EQ(unmade->status.condition, c.failure);
         }
         for (int i = 1; i <= 4; ++i) {
             const std::string leaf = leaves[i - 1];
@@ -159,13 +159,13 @@ TEST_F(StagingFileSystemTest, AFileHeldByAnotherProcessIsNeverReplaced) {
     StagingFileSystem staging(posix, posix.StartWriteBatch());
     {
         test::HeldLock held(Disk("a.dta"));
-        EXPECT_EQ(Write(staging, "a.dta", "new a", IdentityOf("a.dta")).error, EWOULDBLOCK);
+        EXPECT_EQ(Write(staging, "a.dta", "new a", IdentityOf("a.dta")).condition, IoCondition::Locked);
     }
     ASSERT_TRUE(Write(staging, "b.dta", "new b", IdentityOf("b.dta")).ok());
     test::HeldLock held(Disk("b.dta"));
     const std::optional<StagingFileSystem::Unmade> unmade = staging.Commit();
     ASSERT_TRUE(unmade.has_value());
-    EXPECT_EQ(unmade->error, EWOULDBLOCK);
+    EXPECT_EQ(unmade->status.condition, IoCondition::Locked);
     EXPECT_EQ(ReadText(Disk("b.dta")), "old b.dta");
 }
 

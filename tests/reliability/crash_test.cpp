@@ -10,7 +10,7 @@
 #include "files/files_fixture.h"
 #include "files/run_history.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 #include "support/listing.h"
 

@@ -3,14 +3,12 @@
 // once only and from then on.
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/fault_file_system.h"
 #include "platform/name_pattern.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
@@ -33,7 +31,7 @@ std::string UnreadableText(const std::string& leaf, Fault fault) {
         case Fault::CannotOpen:
         case Fault::Locked: return "Cannot open file " + leaf;
         case Fault::ShortRead: return "Read beyond end of file";
-        default: return "I/O error " + std::to_string(EIO);
+        default: return "I/O error " + std::to_string(IoStatus::Failed(IoCondition::Other).code);
     }
 }
 
@@ -94,10 +92,10 @@ Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore, bool back
         // A folder that cannot be read ends the run naming it (the database folder by its own name).
         case CallKind::List:
             return {Reaction::Ends, "Cannot read the folder " + (call.path.empty() ? std::string("data") : call.path) +
-                                        " (" + std::strerror(EACCES) + ")"};
+                                        " (" + IoStatus::Failed(IoCondition::AccessDenied).Text() + ")"};
         case CallKind::Sync:
         case CallKind::FinishCopies: {
-            const int error = fault == Fault::RenameFails ? EBUSY : EIO;
+            const int error = IoStatus::Failed(IoCondition::Other).code;
             return {Reaction::Ends, "Cannot save the backup to disk (I/O error " + std::to_string(error) + ")"};
         }
         default: return {};  // a file that cannot be deleted stays, and the run goes on

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
@@ -100,7 +100,7 @@ std::string EntryOf(const FolderState& state, const std::string& name) {
 FolderState WithoutLeftovers(FolderState state) {
     std::erase_if(state, [](const auto& entry) {
         const std::string leaf = entry.first.substr(entry.first.rfind('/') + 1);
-        return entry.second.starts_with("file ") && PosixFileSystem::IsTemporaryName(leaf);
+        return entry.second.starts_with("file ") && IsTemporaryName(leaf);
     });
     return state;
 }
@@ -209,13 +209,13 @@ TEST(HostileInput, NamesCodesAndLinksNeverReachOutsideTheirFolders) {
          [](const Scene& scene, DatabaseBuilder& build) {
              build.file(".vardeck-tmp-0000000000000001", {1}).file("units.dir.tmp", {2}).file(".units.dir", {3});
              build.file("~units.dir", {4}).file(".vardeck-tmp-folder/x", {5}).file(".vardeck-tmp-notes", {6});
-             build.file(PosixFileSystem::TemporaryName(1), {7});
+             build.file(TemporaryName(1), {7});
              Link(scene, "data/.vardeck-tmp-0000000000000002", ".vardeck-tmp-0000000000000003");
          },
          {"0012"}, "", {},
          {"data/units.dir.tmp", "data/.units.dir", "data/~units.dir", "data/.vardeck-tmp-folder/x",
           "data/.vardeck-tmp-0000000000000002", "data/.vardeck-tmp-0000000000000001", "data/.vardeck-tmp-notes"},
-         {"data/" + PosixFileSystem::TemporaryName(1)}},
+         {"data/" + TemporaryName(1)}},
     };
     for (const Case& c : cases) ExpectHandled(c);
 }

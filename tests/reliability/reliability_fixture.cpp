@@ -11,7 +11,7 @@
 #include "deletion/deletion.h"
 #include "files/backup.h"
 #include "platform/name_pattern.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/text_case.h"
 #include "sample/sample_database.h"
 #include "support/recording_sink.h"
@@ -30,7 +30,7 @@ std::string LeafOf(const std::string& name) { return name.substr(name.rfind('/')
 
 // A regular file named as the file system names its temporaries.
 bool IsTemporary(const std::string& name, const std::string& value) {
-    return IsFile(value) && PosixFileSystem::IsTemporaryName(LeafOf(name));
+    return IsFile(value) && IsTemporaryName(LeafOf(name));
 }
 
 void AddEntries(const fs::path& root, const fs::path& top, FolderState& state) {

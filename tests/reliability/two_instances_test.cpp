@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "db/database_folder.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/text_case.h"
 #include "reliability/reliability_fixture.h"
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -18,7 +17,7 @@
 #include "files/backup.h"
 #include "platform/fault_file_system.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
@@ -427,7 +426,7 @@ RunOutcome DeleteAsUnprivilegedUser(const Scene& scene, const fs::path& unreadab
 }
 
 TEST(WorldChanges, AFolderThatCannotBeListedStopsTheRunNamingIt) {
-    const std::string denied = std::string(" (") + std::strerror(EACCES) + ")";
+    const std::string denied = " (" + IoStatus::Failed(IoCondition::AccessDenied).Text() + ")";
     const struct {
         std::string folder;  // as the fault double names it
         fs::path onDisk;

@@ -11,7 +11,7 @@
 #include "db/loaders.h"
 #include "deletion/deletion.h"
 #include "deletion/workspace.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/text_case.h"
 #include "sample/sample_database.h"
 #include "support/database_builder.h"

@@ -7,7 +7,7 @@ namespace vardeck::test {
 std::vector<std::string> Listed(FileSystem& fs, const FolderPath& folder, const NamePattern& pattern) {
     std::vector<std::string> names;
     const IoStatus status = fs.List(folder, pattern, &names);
-    EXPECT_TRUE(status.ok()) << "listing " << folder.Name() << ": errno " << status.error;
+    EXPECT_TRUE(status.ok()) << "listing " << folder.Name() << ": " << status.Text();
     return names;
 }
 

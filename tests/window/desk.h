@@ -11,7 +11,7 @@
 #include "fake_view.h"
 #include "platform/fault_file_system.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/database_builder.h"
 #include "window/form1.h"
 #include "window/paced_file_system.h"

@@ -8,7 +8,7 @@
 #include "app/qt/qt_user_dialogs.h"
 #include "db/string_list.h"
 #include "deletion/workspace.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "window/form1.h"
 #include "window/paced_file_system.h"
 #include "window/view_message_sink.h"
@@ -26,9 +26,9 @@ public:
     TForm1& Form1() { return form1_; }
 
 private:
-    PosixFileSystem fs_;
+    std::unique_ptr<FileSystem> fs_ = MakeNativeFileSystem();
     BusyWindow busy_;
-    PacedFileSystem pacedFs_{fs_, [this] { busy_.BetweenSteps(); }};
+    PacedFileSystem pacedFs_{*fs_, [this] { busy_.BetweenSteps(); }};
     QtUserDialogs dialogs_;
     QtForm1 window_{dialogs_, busy_};
     ViewMessageSink messages_{window_};

@@ -13,7 +13,8 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_listing.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_io.h"
+#include "platform/temporary_name.h"
 
 namespace vardeck {
 
@@ -69,15 +70,6 @@ public:
     IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override;
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
-
-    // Temporary files are named kTemporaryPrefix, sixteen lower-case hex
-    // digits and kTemporarySuffix: no search finds them (they begin with "."),
-    // and a leftover of an interrupted run is told from a user's file of a
-    // similar name by the whole shape.
-    static constexpr const char* kTemporaryPrefix = ".vardeck-tmp-";
-    static constexpr const char* kTemporarySuffix = ".vdpart";
-    static std::string TemporaryName(std::uint64_t randomPart);
-    static bool IsTemporaryName(std::string_view name);
 
 protected:
     // A session starts with no folder open; the folders opened in it are

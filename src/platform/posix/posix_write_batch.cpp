@@ -1,4 +1,4 @@
-#include "platform/posix_write_batch.h"
+#include "platform/posix/posix_write_batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_flush.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_flush.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -37,8 +37,8 @@ IoStatus PosixWriteBatch::Write(const FilePath& file, std::span<const std::uint8
                                 const std::optional<FileIdentity>* expected, FileIdentity* staged) {
     int error = 0;
     PosixFileSystem::Folder* folder = fs_.FolderOf(file.folder, &error);
-    if (!folder) return {ENOENT};
-    if (IsUnsafeComponent(file.leaf)) return {EINVAL};
+    if (!folder) return posix::StatusOf(ENOENT);
+    if (IsUnsafeComponent(file.leaf)) return posix::StatusOf(EINVAL);
     const int dir = folder->fdNumber();
     const std::string key = folder->key + "/" + FoldCase(file.leaf);
     const auto target = fs_.LookUp(*folder, file.leaf);
@@ -46,17 +46,17 @@ IoStatus PosixWriteBatch::Write(const FilePath& file, std::span<const std::uint8
     change.name = target.name;
     if (auto pending = after_.find(key); pending != after_.end()) {
         // The file compared is the one the earlier changes of the batch leave there.
-        if (expected && *expected != pending->second.identity) return {ESTALE};
+        if (expected && *expected != pending->second.identity) return posix::StatusOf(ESTALE);
         change.name = pending->second.name;
         change.afterOwnChange = true;
     } else {
         Descriptor old;
-        if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
-        if (expected && posix::FoundThere(target.exists, target.st, old) != *expected) return {ESTALE};
+        if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return posix::StatusOf(guardError);
+        if (expected && posix::FoundThere(target.exists, target.st, old) != *expected) return posix::StatusOf(ESTALE);
     }
 
     int fd = fs_.CreateTemporary(*folder, &change.temporary);
-    if (fd < 0) return {-fd};
+    if (fd < 0) return posix::StatusOf(-fd);
     Descriptor out(fd);
     if (target.exists && S_ISREG(target.st.st_mode)) error = posix::TakeOwnerAndMode(fd, target.st);
     if (!error) error = posix::WriteAll(fd, data.data(), data.size());
@@ -65,7 +65,7 @@ IoStatus PosixWriteBatch::Write(const FilePath& file, std::span<const std::uint8
     if (!error) error = out.Close();
     if (error) {
         Drop(change);
-        return {error};
+        return posix::StatusOf(error);
     }
     *staged = posix::IdentityOf(st);
     Stage(std::move(change), key, *staged);
@@ -75,22 +75,22 @@ IoStatus PosixWriteBatch::Write(const FilePath& file, std::span<const std::uint8
 IoStatus PosixWriteBatch::Delete(const FilePath& file, const FileIdentity& expected) {
     int error = 0;
     PosixFileSystem::Folder* folder = fs_.FolderOf(file.folder, &error);
-    if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
+    if (!folder || IsUnsafeComponent(file.leaf)) return posix::StatusOf(ENOENT);
     const std::string key = folder->key + "/" + FoldCase(file.leaf);
     const std::optional<FileIdentity> expectedFile = expected;
     Change change = Begin(*folder, &expectedFile);
     if (auto pending = after_.find(key); pending != after_.end()) {
-        if (!pending->second.identity) return {ENOENT};
-        if (*pending->second.identity != expected) return {ESTALE};
+        if (!pending->second.identity) return posix::StatusOf(ENOENT);
+        if (*pending->second.identity != expected) return posix::StatusOf(ESTALE);
         change.name = pending->second.name;
         change.afterOwnChange = true;
     } else {
         int fd = fs_.OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &change.name);
-        if (fd < 0 && fd != -EACCES) return {-fd};
+        if (fd < 0 && fd != -EACCES) return posix::StatusOf(-fd);
         const Descriptor held(fd >= 0 ? fd : -1);
         if (int checkError = posix::CheckDeletion(folder->fdNumber(), change.name, held.get(), &expected,
                                                   posix::Compare::WholeIdentity))
-            return {checkError};
+            return posix::StatusOf(checkError);
     }
     Stage(std::move(change), key, std::nullopt);
     return IoStatus::Ok();
@@ -142,20 +142,20 @@ IoStatus PosixWriteBatch::Rename(Change& change) {
         change.flushError = posix::FlushFiles(alone).front();
         change.flushed = true;
     }
-    if (change.flushError) return {change.flushError};
+    if (change.flushError) return posix::StatusOf(change.flushError);
     struct stat st {};
     const bool exists = fstatat(dir, change.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     Descriptor old;
-    if (int guardError = posix::GuardTarget(dir, change.name, st, exists, &old)) return {guardError};
+    if (int guardError = posix::GuardTarget(dir, change.name, st, exists, &old)) return posix::StatusOf(guardError);
     if (change.checked) {
         const std::optional<FileIdentity> found = posix::FoundThere(exists, st, old);
         // A file the batch itself put there is known by its inode: the rename may have touched its times.
         const bool same = change.afterOwnChange && change.expected
                               ? found && posix::StillAt(dir, change.name, *change.expected)
                               : found == change.expected;
-        if (!same) return {ESTALE};
+        if (!same) return posix::StatusOf(ESTALE);
     }
-    if (renameat(dir, change.temporary.c_str(), dir, change.name.c_str()) != 0) return {errno};
+    if (renameat(dir, change.temporary.c_str(), dir, change.name.c_str()) != 0) return posix::StatusOf(errno);
     change.temporary.clear();
     fs_.NoteCreated(change.folderKey, change.name, FolderListing::Type::Regular);
     return IoStatus::Ok();
@@ -164,12 +164,12 @@ IoStatus PosixWriteBatch::Rename(Change& change) {
 IoStatus PosixWriteBatch::Remove(Change& change) {
     const int dir = change.folder->get();
     const int fd = openat(dir, change.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno != EACCES) return {errno == ELOOP ? ENOENT : errno};
+    if (fd < 0 && errno != EACCES) return posix::StatusOf(errno == ELOOP ? ENOENT : errno);
     const Descriptor held(fd);
     const auto compare = change.afterOwnChange ? posix::Compare::SameInode : posix::Compare::WholeIdentity;
     if (int checkError = posix::CheckDeletion(dir, change.name, held.get(), &*change.expected, compare))
-        return {checkError};
-    if (unlinkat(dir, change.name.c_str(), 0) != 0) return {errno};
+        return posix::StatusOf(checkError);
+    if (unlinkat(dir, change.name.c_str(), 0) != 0) return posix::StatusOf(errno);
     fs_.NoteRemoved(change.folderKey, change.name);
     return IoStatus::Ok();
 }

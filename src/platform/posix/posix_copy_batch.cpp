@@ -1,4 +1,4 @@
-#include "platform/posix_copy_batch.h"
+#include "platform/posix/posix_copy_batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_flush.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_flush.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -34,16 +34,16 @@ CopyResult PosixCopyBatch::CopyBeforeReplacing(const FilePath& source, const Fil
 CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, Content content) {
     int folderError = 0;
     PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
-    if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, ENOENT};
+    if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, posix::StatusOf(ENOENT)};
     PosixLockedAhead::Opened opened = ahead_ ? ahead_->Take(source) : PosixLockedAhead::Opened{};
     if (opened.fd.get() < 0) {
         int fd = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &opened.name);
-        if (fd == -ENOENT) return {CopyOutcome::SourceMissing, ENOENT};
-        if (fd < 0) return {CopyOutcome::Failed, -fd};
+        if (fd == -ENOENT) return {CopyOutcome::SourceMissing, posix::StatusOf(ENOENT)};
+        if (fd < 0) return {CopyOutcome::Failed, posix::StatusOf(-fd)};
         opened.fd = Descriptor(fd);
-        if (fstat(fd, &opened.st) != 0) return {CopyOutcome::Failed, errno};
-        if (!S_ISREG(opened.st.st_mode)) return {CopyOutcome::SourceMissing, ENOENT};
-        if (int error = ahead_ ? ahead_->LockLettingGo(fd) : posix::TryLock(fd)) return {CopyOutcome::Failed, error};
+        if (fstat(fd, &opened.st) != 0) return {CopyOutcome::Failed, posix::StatusOf(errno)};
+        if (!S_ISREG(opened.st.st_mode)) return {CopyOutcome::SourceMissing, posix::StatusOf(ENOENT)};
+        if (int error = ahead_ ? ahead_->LockLettingGo(fd) : posix::TryLock(fd)) return {CopyOutcome::Failed, posix::StatusOf(error)};
     }
     const Descriptor input(std::move(opened.fd));
     const int in = input.get();
@@ -51,8 +51,8 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     struct stat& st = opened.st;
 
     PosixFileSystem::Folder* targetFolder = fs_.FolderOf(target.folder, &folderError);
-    if (!targetFolder) return {CopyOutcome::Failed, ENOENT};
-    if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, EINVAL};
+    if (!targetFolder) return {CopyOutcome::Failed, posix::StatusOf(ENOENT)};
+    if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, posix::StatusOf(EINVAL)};
     // A copy under the source's own name bears the letter case the source bears.
     const std::string targetLeaf = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
     auto existing = fs_.LookUpTarget(*targetFolder, targetLeaf);
@@ -60,10 +60,10 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     // A second copy onto a name of the batch, or one lock more than a batch
     // holds, first names the copies made so far.
     if (pendingPaths_.count(targetFolder->key + "/" + existing.name) > 0 || heldLocks_ >= kMaxHeldLocks) {
-        if (const IoStatus named = NameTheCopies(); !named.ok()) return {CopyOutcome::Failed, named.error};
+        if (const IoStatus named = NameTheCopies(); !named.ok()) return {CopyOutcome::Failed, named};
         existing = fs_.LookUp(*targetFolder, targetLeaf);
     }
-    CopyResult result{CopyOutcome::Copied, 0};
+    CopyResult result{CopyOutcome::Copied, IoStatus::Ok()};
     result.actualName = sourceName;
     // The target may be the source itself under a second name, left by an
     // earlier run stopped before deleting it: the lock held on the source
@@ -83,7 +83,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     Descriptor old;
     if (!targetIsSource)
         if (int error = posix::GuardTarget(dir, existing.name, existing.st, existing.exists, &old))
-            return {CopyOutcome::Failed, error};
+            return {CopyOutcome::Failed, posix::StatusOf(error)};
 
     // A second name where no file stands takes its name at once: it holds no
     // data of its own to reach the disk first, and replaces nothing. Through
@@ -100,10 +100,10 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
         if (fstat(in, &st) != 0) {
             const int error = errno;
             unlinkat(dir, named ? existing.name.c_str() : temporary.c_str(), 0);
-            return {CopyOutcome::Failed, error};
+            return {CopyOutcome::Failed, posix::StatusOf(error)};
         }
     } else if (!linked) {
-        if (int error = WriteCopy(in, st, *targetFolder, &temporary)) return {CopyOutcome::Failed, error};
+        if (int error = WriteCopy(in, st, *targetFolder, &temporary)) return {CopyOutcome::Failed, posix::StatusOf(error)};
     }
     heldLocks_ += old.get() >= 0 ? 1 : 0;
     // Listed at once, so that a later name differing only in case finds this one.
@@ -176,7 +176,7 @@ IoStatus PosixCopyBatch::NameTheCopies() {
         if (!error && renameat(dir, copy.temporary.c_str(), dir, copy.name.c_str()) != 0) error = errno;
         if (error) Drop(copy);
     }
-    return {error};
+    return posix::StatusOf(error);
 }
 
 // A restore brings back every file it can: one copy that cannot be flushed or

@@ -1,4 +1,4 @@
-#include "platform/posix_flush.h"
+#include "platform/posix/posix_flush.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/in_flight.h"
+#include "platform/posix/in_flight.h"
 
 namespace vardeck::posix {
 namespace {

@@ -30,6 +30,9 @@ private:
     int fd_;
 };
 
+// The status of an errno (0 is Ok).
+IoStatus StatusOf(int error);
+
 FileIdentity IdentityOf(const struct stat& st);
 
 std::string Join(const std::string& folder, const std::string& name);

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/work_ahead.h"
 
 namespace vardeck {

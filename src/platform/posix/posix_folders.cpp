@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_folder_reading.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -25,21 +26,6 @@ std::string BaseKey(const FolderPath& folder) { return folder.base.empty() ? std
 int OpenError(int error) { return error == ELOOP || error == EISDIR ? ENOENT : error; }
 
 }  // namespace
-
-std::string PosixFileSystem::TemporaryName(std::uint64_t randomPart) {
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(randomPart));
-    return std::string(kTemporaryPrefix) + hex + kTemporarySuffix;
-}
-
-bool PosixFileSystem::IsTemporaryName(std::string_view name) {
-    const std::string_view prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
-    if (name.size() != prefix.size() + 16 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
-        return false;
-    for (char c : name.substr(prefix.size(), 16))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 PosixFileSystem::Folder* PosixFileSystem::Known(const std::string& key) {
     auto found = folders_.find(key);
@@ -93,7 +79,7 @@ PosixFileSystem::Folder* PosixFileSystem::FolderOf(const FolderPath& folder, int
 }
 
 FolderListing* PosixFileSystem::ListingOf(Folder& folder, int* error) {
-    if (!folder.listing) folder.listing = FolderListing::Read(folder.fdNumber(), error);
+    if (!folder.listing) folder.listing = posix::ReadFolderListing(folder.fdNumber(), error);
     return folder.listing ? &*folder.listing : nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/in_flight.h"
+#include "platform/posix/in_flight.h"
 
 #include <algorithm>
 #include <atomic>

@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/work_ahead.h"
 
 namespace vardeck {
@@ -57,7 +57,7 @@ public:
                                                               count - fromHead, &fromFile)
                                            : 0;
         *got = fromHead + fromFile;
-        return {error};
+        return posix::StatusOf(error);
     }
 
 private:
@@ -116,12 +116,12 @@ public:
           })) {}
 
     IoStatus Next(std::unique_ptr<ReadableFile>* opened) override {
-        if (next_ == files_.size()) return {EINVAL};
+        if (next_ == files_.size()) return posix::StatusOf(EINVAL);
         return Hand(Take(), opened);
     }
 
     IoStatus NextClosed(FileIdentity* identity) override {
-        if (next_ == files_.size()) return {EINVAL};
+        if (next_ == files_.size()) return posix::StatusOf(EINVAL);
         const std::size_t k = Take();
         Pending& file = pending_[k];
         // Opened cleanly by a thread, and not let go since: as it was found then.
@@ -148,7 +148,7 @@ private:
     // File k as Open gives it now.
     IoStatus Hand(std::size_t k, std::unique_ptr<ReadableFile>* opened) {
         IoStatus status = Use(pending_[k], files_[k], opened);
-        if (status.error == EWOULDBLOCK && mode_ == OpenMode::ReadExclusive) {
+        if (status.Is(IoCondition::Locked) && mode_ == OpenMode::ReadExclusive) {
             // A later file of the list may be this one under another name, held
             // ahead of its turn: with every later file let go, only another
             // process can hold it.
@@ -169,16 +169,16 @@ private:
     IoStatus Use(Pending& file, const FilePath& path, std::unique_ptr<ReadableFile>* opened) {
         if (file.fd.get() < 0) return fs_.Open(path, mode_, opened);
         if (file.letGo)
-            if (int lockError = posix::TryLock(file.fd.get())) return {lockError};
+            if (int lockError = posix::TryLock(file.fd.get())) return posix::StatusOf(lockError);
         // A file read whole is used as it was read then, unless it changed
         // while let go; another is identified at its turn.
         FileIdentity identity = file.identity;
         if (file.letGo || !file.whole) {
             struct stat st {};
-            if (fstat(file.fd.get(), &st) != 0) return {errno};
+            if (fstat(file.fd.get(), &st) != 0) return posix::StatusOf(errno);
             identity = posix::IdentityOf(st);
             if (file.whole && identity != file.identity) {
-                if (lseek(file.fd.get(), 0, SEEK_SET) != 0) return {errno};
+                if (lseek(file.fd.get(), 0, SEEK_SET) != 0) return posix::StatusOf(errno);
                 file.head.clear();
             }
         }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/in_flight.h"
+#include "platform/posix/in_flight.h"
 
 namespace vardeck::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/posix_copy_batch.h"
-#include "platform/posix_flush.h"
-#include "platform/posix_locked_ahead.h"
-#include "platform/posix_write_batch.h"
+#include "platform/native_file_system.h"
+#include "platform/posix/posix_copy_batch.h"
+#include "platform/posix/posix_folder_reading.h"
+#include "platform/posix/posix_flush.h"
+#include "platform/posix/posix_locked_ahead.h"
+#include "platform/posix/posix_write_batch.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -27,7 +29,7 @@ public:
     std::uint64_t Size() const override { return identity_.size; }
     FileIdentity Identity() const override { return identity_; }
     IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
-        return {posix::ReadFully(fd_.get(), buffer, count, got)};
+        return posix::StatusOf(posix::ReadFully(fd_.get(), buffer, count, got));
     }
 
 private:
@@ -50,17 +52,17 @@ PosixFileSystem::~PosixFileSystem() = default;
 IoStatus PosixFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     int error = 0;
     Folder* folder = FolderOf(file.folder, &error);
-    if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
+    if (!folder || IsUnsafeComponent(file.leaf)) return posix::StatusOf(ENOENT);
     const int flags = (mode == OpenMode::ReadWriteShared ? O_RDWR : O_RDONLY) | O_NONBLOCK;
     std::string actual;
     int fd = OpenResolved(*folder, file.leaf, flags, &actual);
-    if (fd < 0) return {-fd};
+    if (fd < 0) return posix::StatusOf(-fd);
     Descriptor guard(fd);
     struct stat st {};
-    if (fstat(fd, &st) != 0) return {errno};
-    if (!S_ISREG(st.st_mode)) return {ENOENT};  // a device or FIFO of that name is no file
+    if (fstat(fd, &st) != 0) return posix::StatusOf(errno);
+    if (!S_ISREG(st.st_mode)) return posix::StatusOf(ENOENT);  // a device or FIFO of that name is no file
     if (mode == OpenMode::ReadExclusive)
-        if (int lockError = TryLock(fd)) return {lockError};
+        if (int lockError = TryLock(fd)) return posix::StatusOf(lockError);
     *opened = std::make_unique<PosixReadableFile>(guard.Release(), st);
     return IoStatus::Ok();
 }
@@ -69,7 +71,7 @@ IoStatus PosixFileSystem::LookForFile(const FilePath& file, bool* exists) {
     *exists = false;
     int error = 0;
     Folder* folder = FolderOf(file.folder, &error);
-    if (!folder) return error == ENOENT ? IoStatus::Ok() : IoStatus{error};
+    if (!folder) return error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
     if (IsUnsafeComponent(file.leaf)) return IoStatus::Ok();
     const Entry entry = LookUp(*folder, file.leaf);
     *exists = entry.exists && S_ISREG(entry.st.st_mode);
@@ -89,25 +91,25 @@ IoStatus PosixFileSystem::Identify(const FilePath& file, std::optional<FileIdent
 IoStatus PosixFileSystem::LookForFolder(const FolderPath& folder, bool* exists) {
     int error = 0;
     *exists = FolderOf(folder, &error) != nullptr;
-    return *exists || error == ENOENT ? IoStatus::Ok() : IoStatus{error};
+    return *exists || error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
 }
 
 IoStatus PosixFileSystem::Replace(const FilePath& file, std::span<const std::uint8_t> data,
                                   const std::optional<FileIdentity>* expected, FileIdentity* written) {
     int error = 0;
     Folder* folder = FolderOf(file.folder, &error);
-    if (!folder) return {ENOENT};
-    if (IsUnsafeComponent(file.leaf)) return {EINVAL};
+    if (!folder) return posix::StatusOf(ENOENT);
+    if (IsUnsafeComponent(file.leaf)) return posix::StatusOf(EINVAL);
     const int dir = folder->fdNumber();
     const Entry target = LookUp(*folder, file.leaf);
     Descriptor old;
-    if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
+    if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return posix::StatusOf(guardError);
     const std::optional<FileIdentity> found = posix::FoundThere(target.exists, target.st, old);
-    if (expected && found != *expected) return {ESTALE};
+    if (expected && found != *expected) return posix::StatusOf(ESTALE);
 
     std::string temporary;
     int fd = CreateTemporary(*folder, &temporary);
-    if (fd < 0) return {-fd};
+    if (fd < 0) return posix::StatusOf(-fd);
     Descriptor out(fd);
     if (target.exists && S_ISREG(target.st.st_mode)) error = posix::TakeOwnerAndMode(fd, target.st);
     if (!error) error = posix::WriteAll(fd, data.data(), data.size());
@@ -117,14 +119,14 @@ IoStatus PosixFileSystem::Replace(const FilePath& file, std::span<const std::uin
     if (!error && renameat(dir, temporary.c_str(), dir, target.name.c_str()) != 0) error = errno;
     if (error) {
         unlinkat(dir, temporary.c_str(), 0);
-        return {error};
+        return posix::StatusOf(error);
     }
     // After the rename, which may touch its times: the identity the next change expects.
     struct stat st {};
     if (written && fstat(fd, &st) == 0) *written = posix::IdentityOf(st);
     error = out.Close();
     NoteCreated(folder->key, target.name, FolderListing::Type::Regular);
-    return {error};
+    return posix::StatusOf(error);
 }
 
 IoStatus PosixFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
@@ -141,7 +143,7 @@ CopyResult PosixFileSystem::CopyFile(const FilePath& source, const FilePath& tar
     PosixCopyBatch one(*this, PosixCopyBatch::Flush::EachCopy);
     const CopyResult result = one.Copy(source, target);
     if (result.outcome != CopyOutcome::Copied) return result;
-    if (const IoStatus named = one.Finish(); !named.ok()) return {CopyOutcome::Failed, named.error};
+    if (const IoStatus named = one.Finish(); !named.ok()) return {CopyOutcome::Failed, named};
     return result;
 }
 
@@ -159,19 +161,19 @@ std::unique_ptr<WriteBatch> PosixFileSystem::StartWriteBatch() { return std::mak
 IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     int error = 0;
     Folder* from = FolderOf(existing.folder, &error);
-    if (!from || IsUnsafeComponent(existing.leaf)) return {ENOENT};
+    if (!from || IsUnsafeComponent(existing.leaf)) return posix::StatusOf(ENOENT);
     Folder* to = FolderOf(link.folder, &error);
-    if (!to) return {ENOENT};
-    if (IsUnsafeComponent(link.leaf)) return {EINVAL};
+    if (!to) return posix::StatusOf(ENOENT);
+    if (IsUnsafeComponent(link.leaf)) return posix::StatusOf(EINVAL);
     // Where the listings tell already (a regular source, a free name), no lookup:
     // the check after the link meets what another process changed since.
     const std::optional<Entry> listedSource = Listed(*from, existing.leaf);
     const Entry source = listedSource && listedSource->exists ? *listedSource : LookUp(*from, existing.leaf);
-    if (!source.exists || !S_ISREG(source.st.st_mode)) return {ENOENT};
+    if (!source.exists || !S_ISREG(source.st.st_mode)) return posix::StatusOf(ENOENT);
     const int dir = to->fdNumber();
     const Entry target = LookUpTarget(*to, link.leaf);
     Descriptor old;
-    if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return {guardError};
+    if (int guardError = posix::GuardTarget(dir, target.name, target.st, target.exists, &old)) return posix::StatusOf(guardError);
 
     // Nothing to replace: the link takes the name at once. Otherwise, or if a
     // file took the name meanwhile, it takes a temporary name, renamed over it.
@@ -190,7 +192,7 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
             const CopyResult copied = CopyFile(In(existing.folder, source.name), In(link.folder, target.name));
             return copied.outcome == CopyOutcome::Copied ? IoStatus::Ok() : copied.status;
         }
-        return {errno};
+        return posix::StatusOf(errno);
     }
     // What was linked must be the regular file looked up, not what replaced it since.
     struct stat st {};
@@ -198,7 +200,7 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     if (!error && !direct && renameat(dir, linked.c_str(), dir, target.name.c_str()) != 0) error = errno;
     if (error) {
         unlinkat(dir, linked.c_str(), 0);
-        return {error};
+        return posix::StatusOf(error);
     }
     NoteCreated(to->key, target.name, FolderListing::Type::Regular);
     return IoStatus::Ok();
@@ -207,7 +209,7 @@ IoStatus PosixFileSystem::LinkFile(const FilePath& existing, const FilePath& lin
 IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expected) {
     int error = 0;
     Folder* folder = FolderOf(file.folder, &error);
-    if (!folder || IsUnsafeComponent(file.leaf)) return {ENOENT};
+    if (!folder || IsUnsafeComponent(file.leaf)) return posix::StatusOf(ENOENT);
     const int dir = folder->fdNumber();
     std::string name;
     PosixLockedAhead::Opened ahead = deletionsAhead_ ? deletionsAhead_->Take(file) : PosixLockedAhead::Opened{};
@@ -219,14 +221,14 @@ IoStatus PosixFileSystem::Delete(const FilePath& file, const FileIdentity* expec
     else
         fd = OpenResolved(*folder, file.leaf, O_RDONLY | O_NONBLOCK, &name);
     // Without read permission the lock cannot be tested; the file is still deleted.
-    if (fd < 0 && fd != -EACCES) return {-fd};
+    if (fd < 0 && fd != -EACCES) return posix::StatusOf(-fd);
     const Descriptor guard(fd >= 0 ? fd : -1);
     int checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity, locked);
     // The lock refused may be one held ahead on a second name of the file.
     if (checkError == EWOULDBLOCK && deletionsAhead_ && deletionsAhead_->LockLettingGo(guard.get()) == 0)
         checkError = posix::CheckDeletion(dir, name, guard.get(), expected, posix::Compare::WholeIdentity, true);
-    if (checkError) return {checkError};
-    if (unlinkat(dir, name.c_str(), 0) != 0) return {errno};
+    if (checkError) return posix::StatusOf(checkError);
+    if (unlinkat(dir, name.c_str(), 0) != 0) return posix::StatusOf(errno);
     NoteRemoved(folder->key, name);
     return IoStatus::Ok();
 }
@@ -244,16 +246,16 @@ IoStatus PosixFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdent
 
 IoStatus PosixFileSystem::CreateFolder(const FolderPath& folder) {
     int error = 0;
-    if (folder.folders.empty()) return FolderOf(folder, &error) ? IoStatus::Ok() : IoStatus{ENOENT};
+    if (folder.folders.empty()) return FolderOf(folder, &error) ? IoStatus::Ok() : posix::StatusOf(ENOENT);
     FolderPath parentPath = folder;
     const std::string leaf = parentPath.folders.back();
     parentPath.folders.pop_back();
     Folder* parent = FolderOf(parentPath, &error);
-    if (!parent) return {ENOENT};
-    if (IsUnsafeComponent(leaf)) return {EINVAL};
+    if (!parent) return posix::StatusOf(ENOENT);
+    if (IsUnsafeComponent(leaf)) return posix::StatusOf(EINVAL);
     const Entry existing = LookUp(*parent, leaf);
-    if (existing.exists) return S_ISDIR(existing.st.st_mode) ? IoStatus::Ok() : IoStatus{EEXIST};
-    if (mkdirat(parent->fdNumber(), existing.name.c_str(), 0777) != 0) return {errno};
+    if (existing.exists) return S_ISDIR(existing.st.st_mode) ? IoStatus::Ok() : posix::StatusOf(EEXIST);
+    if (mkdirat(parent->fdNumber(), existing.name.c_str(), 0777) != 0) return posix::StatusOf(errno);
     NoteCreated(parent->key, existing.name, FolderListing::Type::Folder);
     // A folder of that name opened earlier in the command is gone: the new one is used from now on.
     const std::string key = parent->key + "/" + FoldCase(leaf);
@@ -270,10 +272,10 @@ IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& patt
     names->clear();
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
-    if (!opened) return error == ENOENT ? IoStatus::Ok() : IoStatus{error};
+    if (!opened) return error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
     FolderListing* listing = ListingOf(*opened, &error);
-    if (!listing) return {error};
-    *names = listing->Matching(pattern, opened->fdNumber());
+    if (!listing) return posix::StatusOf(error);
+    *names = listing->Matching(pattern, posix::TypesIn(opened->fdNumber()));
     return IoStatus::Ok();
 }
 
@@ -284,9 +286,9 @@ IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& patt
 IoStatus PosixFileSystem::FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
-    if (!opened) return {error};
+    if (!opened) return posix::StatusOf(error);
     struct statvfs space {};
-    if (fstatvfs(opened->fdNumber(), &space) != 0) return {errno};
+    if (fstatvfs(opened->fdNumber(), &space) != 0) return posix::StatusOf(errno);
     // The blocks kept for root are root's to use.
     const std::uint64_t blocks = geteuid() == 0 ? space.f_bfree : space.f_bavail;
     *bytes = blocks * space.f_frsize;
@@ -297,13 +299,13 @@ IoStatus PosixFileSystem::FreeSpace(const FolderPath& folder, std::uint64_t* byt
 IoStatus PosixFileSystem::Sync(const FolderPath& folder) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
-    if (!opened) return {error};
+    if (!opened) return posix::StatusOf(error);
     changedFolders_.try_emplace(opened->key, opened->fd);
     const auto changed = std::exchange(changedFolders_, {});
     std::vector<int> folders;
     for (const auto& [key, fd] : changed) folders.push_back(fd->get());
     for (int error : posix::FlushFolders(folders))
-        if (error) return {error};
+        if (error) return posix::StatusOf(error);
     return IoStatus::Ok();
 }
 
@@ -324,10 +326,10 @@ void PosixFileSystem::EndFolderSession() {
 IoStatus PosixFileSystem::RemoveLeftovers(const FolderPath& folder) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
-    if (!opened) return error == ENOENT ? IoStatus::Ok() : IoStatus{error};
+    if (!opened) return error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
     FolderListing* listing = ListingOf(*opened, &error);
-    if (!listing) return {error};
-    for (const auto& name : listing->RegularFilesStartingWith(kTemporaryPrefix, opened->fdNumber()))
+    if (!listing) return posix::StatusOf(error);
+    for (const auto& name : listing->RegularFilesStartingWith(kTemporaryPrefix, posix::TypesIn(opened->fdNumber())))
         if (IsTemporaryName(name) && unlinkat(opened->fdNumber(), name.c_str(), 0) == 0)
             NoteRemoved(opened->key, name);
     return IoStatus::Ok();
@@ -348,12 +350,14 @@ private:
 IoStatus PosixFileSystem::LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) {
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
-    if (!opened) return {error};
+    if (!opened) return posix::StatusOf(error);
     Descriptor fd(OpenReadable(opened->fdNumber()));
-    if (fd.get() < 0) return {errno};
-    if (int lockError = TryLock(fd.get())) return {lockError};
+    if (fd.get() < 0) return posix::StatusOf(errno);
+    if (int lockError = TryLock(fd.get())) return posix::StatusOf(lockError);
     *lock = std::make_unique<PosixFolderLock>(fd.Release());
     return IoStatus::Ok();
 }
+
+std::unique_ptr<FileSystem> MakeNativeFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace vardeck

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_io.h"
 
 namespace vardeck {
 

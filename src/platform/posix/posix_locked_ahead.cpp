@@ -1,4 +1,4 @@
-#include "platform/posix_locked_ahead.h"
+#include "platform/posix/posix_locked_ahead.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

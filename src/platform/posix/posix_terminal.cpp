@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/terminal.h"
 
@@ -56,6 +58,12 @@ std::unique_ptr<ControllingTerminal> OpenControllingTerminal() {
     const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     return std::make_unique<PosixControllingTerminal>(fd);
+}
+
+bool TerminalRedrawsLines(StandardStream stream) {
+    if (!IsTerminal(stream)) return false;
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
 }  // namespace vardeck

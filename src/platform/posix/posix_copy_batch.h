@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_io.h"
-#include "platform/posix_locked_ahead.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_io.h"
+#include "platform/posix/posix_locked_ahead.h"
 
 namespace vardeck {
 

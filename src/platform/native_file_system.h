@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace vardeck {
+
+// The file system of the platform the program runs on.
+std::unique_ptr<FileSystem> MakeNativeFileSystem();
+
+}  // namespace vardeck

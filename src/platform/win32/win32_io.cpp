@@ -1,0 +1,118 @@
+#include "platform/win32/win32_io.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/file_path.h"
+#include "platform/text_case.h"
+
+namespace vardeck::win32 {
+namespace {
+
+// 100-nanosecond intervals since 1601, as nanoseconds.
+std::int64_t Nanoseconds(LARGE_INTEGER time) { return time.QuadPart * 100; }
+
+bool IsDeviceName(std::string_view leaf) {
+    // The part before the first dot names the device ("NUL.txt" is NUL).
+    const std::string stem = FoldCase(std::string(leaf.substr(0, leaf.find('.'))));
+    static constexpr std::array<std::string_view, 6> kDevices = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
+}
+
+}  // namespace
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.Release();
+    }
+    return *this;
+}
+
+HANDLE Handle::Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+void Handle::Close() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
+IoStatus StatusOf(DWORD error) {
+    const int code = static_cast<int>(error);
+    switch (error) {
+        case ERROR_SUCCESS: return IoStatus::Ok();
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: return {IoCondition::NotFound, code};
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return {IoCondition::Locked, code};
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return {IoCondition::NoRoom, code};
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT: return {IoCondition::AccessDenied, code};
+        case ERROR_DIRECTORY: return {IoCondition::NotFolder, code};
+        default: return {IoCondition::Other, code};
+    }
+}
+
+std::optional<std::wstring> Wide(std::string_view ansi) {
+    if (ansi.empty()) return std::wstring();
+    const int size = static_cast<int>(ansi.size());
+    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
+    if (length <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::optional<std::string> Ansi(std::wstring_view wide) {
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    BOOL lossy = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lossy);
+    if (length <= 0 || lossy) return std::nullopt;
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), length, nullptr, &lossy);
+    return ansi;
+}
+
+bool NamesNoFile(std::string_view leaf) {
+    if (IsUnsafeComponent(leaf)) return true;
+    for (char c : leaf)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            return true;
+    if (leaf.back() == '.' || leaf.back() == ' ') return true;
+    return IsDeviceName(leaf);
+}
+
+std::wstring LongPath(const std::wstring& absolute) {
+    if (absolute.starts_with(L"\\\\?\\")) return absolute;
+    if (absolute.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + absolute.substr(2);
+    return L"\\\\?\\" + absolute;
+}
+
+std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
+    if (!folder.empty() && folder.back() == L'\\') return folder + name;
+    return folder + L"\\" + name;
+}
+
+bool IdentityOf(HANDLE file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity->modifiedNs = Nanoseconds(basic.LastWriteTime);
+    identity->changedNs = Nanoseconds(basic.ChangeTime);
+    return true;
+}
+
+bool IsOrdinaryFile(DWORD attributes) {
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+}  // namespace vardeck::win32
