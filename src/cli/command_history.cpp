@@ -24,19 +24,6 @@ struct HistoryOptions {
     bool everyFile = false;
 };
 
-// A record without its end is a run under way while another process holds
-// the folder for a run; only the newest such record can be it. The lock is
-// only tried, and let go at once.
-int RunningId(const Workspace& ws, const std::vector<RunRecord>& runs) {
-    if (runs.empty() || !runs.front().Interrupted()) return 0;
-    try {
-        ws.database.LockForChanges();
-    } catch (const Failure&) {
-        return runs.front().id;
-    }
-    return 0;
-}
-
 int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App& show, const HistoryOptions& options) {
     std::optional<std::uint64_t> limit;
     if (!options.limit.empty()) {
@@ -53,7 +40,7 @@ int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App&
     Workspace& ws = session.ws();
     if (!session.FolderFound()) return kNoDatabase;
     std::vector<RunRecord> runs = ReadHistory(ws.backup());
-    const int runningId = RunningId(ws, runs);
+    const int runningId = RunUnderWay(ws, runs);
     const std::string database = PrintablePath(ws.database.path());
 
     if (shown) {

@@ -63,17 +63,30 @@ bool CommandSession::Loaded() {
     }
 }
 
+int RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs) {
+    if (runs.empty() || !runs.front().Interrupted()) return 0;
+    try {
+        ws.database.LockForChanges();
+    } catch (const Failure&) {
+        return runs.front().id;
+    }
+    return 0;
+}
+
 std::optional<std::string> EarlierRunsNote(Workspace& ws) {
+    const std::vector<RunRecord> records = ReadHistory(ws.backup());
+    const int underWay = RunUnderWay(ws, records);
     std::size_t runs = 0;
     std::string cutShort;
-    for (const RunRecord& run : ReadHistory(ws.backup())) {
+    for (const RunRecord& run : records) {
         if (run.kind != "delete") continue;
         ++runs;
-        if (run.Interrupted()) cutShort += (cutShort.empty() ? "" : ", ") + std::to_string(run.id);
+        if (run.Interrupted() && run.id != underWay) cutShort += (cutShort.empty() ? "" : ", ") + std::to_string(run.id);
     }
     if (runs == 0) return std::nullopt;
     return "Note: the backup folder holds copies from " + std::to_string(runs) +
            (runs == 1 ? " earlier run" : " earlier runs") + (cutShort.empty() ? "" : " (cut short: run " + cutShort + ")") +
+           (underWay ? " (under way: run " + std::to_string(underWay) + ")" : "") +
            "; restore brings those back too. `vardeck-delete-cli history` lists them and "
            "`vardeck-delete-cli restore --before ID` undoes them one by one.";
 }

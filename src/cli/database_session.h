@@ -3,12 +3,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/stderr_reporter.h"
 #include "cli/tool_state.h"
 #include "deletion/workspace.h"
+#include "files/run_history.h"
 #include "inspect/collected_messages.h"
 #include "platform/native_file_system.h"
 
@@ -58,6 +60,11 @@ private:
     CollectedMessages* collected_;
     Workspace ws_;
 };
+
+// The id of the run under way, 0 when none is: a record without its end is
+// one while another process holds the folder for a run (only the newest
+// record can be it). The folder's lock is only tried, and let go at once.
+int RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs);
 
 // Says when the backup folder holds copies of earlier runs (or of one cut
 // short), which Restore brings back too, and how to undo them one by one.

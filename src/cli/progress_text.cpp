@@ -24,6 +24,17 @@ std::string_view CountedThings(std::string_view stage) {
 
 }  // namespace
 
+std::string StageText(std::string_view stage, std::size_t total) {
+    std::string text = Printable(stage);
+    if (total == 0) return text;
+    const std::string_view things = CountedThings(stage);
+    if (things.empty()) return text + " (" + std::to_string(total) + ")";
+    text += " ";
+    text += std::to_string(total);
+    text += things;
+    return text;
+}
+
 std::string ProgressText(std::string_view stage, std::size_t done, std::size_t total,
                          std::chrono::steady_clock::duration elapsed) {
     std::string text = Printable(stage);

@@ -13,4 +13,8 @@ namespace vardeck::cli {
 std::string ProgressText(std::string_view stage, std::size_t done, std::size_t total,
                          std::chrono::steady_clock::duration elapsed);
 
+// The one line a stage gets where the terminal cannot redraw: "Deleting 4000
+// units, detectors and links".
+std::string StageText(std::string_view stage, std::size_t total);
+
 }  // namespace vardeck::cli

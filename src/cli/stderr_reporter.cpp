@@ -62,7 +62,7 @@ void StderrReporter::Progress(std::string_view stage, std::size_t done, std::siz
     if (style_ == ProgressStyle::Plain) {
         // A line a stage: a terminal that cannot redraw shows no counter.
         if (!newStage) return;
-        const std::string line = ProgressText(stage, 0, 0, {}) + (total > 0 ? " (" + std::to_string(total) + ")" : "");
+        const std::string line = StageText(stage, total);
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         return;

@@ -31,6 +31,8 @@ TEST(ProgressText, CountsPercentAndTimeLeft) {
         {"caf\xE9", 1, 2, seconds(0), "caf\\xE9 1/2 (50%)"},
     };
     for (const Case& c : cases) EXPECT_EQ(cli::ProgressText(c.stage, c.done, c.total, c.elapsed), c.text);
+    EXPECT_EQ(cli::StageText("Deleting", 4000), "Deleting 4000 units, detectors and links");
+    EXPECT_EQ(cli::StageText("Saving the backup to disk", 0), "Saving the backup to disk");
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -60,6 +62,7 @@ TEST(ProgressOnATerminal, StagesLoadAndFlushNamedAndPlainWhereTheTerminalCannotR
         EXPECT_EQ(run.exitStatus, 0) << run.out;
         EXPECT_TRUE(Has(run.out, "Loading the database")) << run.out;
         EXPECT_TRUE(Has(run.out, "Backing up")) << run.out;
+        EXPECT_TRUE(Has(run.out, " units, detectors, links and sections")) << run.out;
         EXPECT_TRUE(Has(run.out, "Saving the backup to disk")) << run.out;
         for (const ToolRun* tool : {&plan, &run}) {
             EXPECT_EQ(Has(tool->out, "\033[K"), c.redrawn) << tool->out;

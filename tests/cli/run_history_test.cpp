@@ -118,7 +118,9 @@ TEST(RunHistoryCommands, ALongRunIsOneLineAndARunUnderWayReadsRunning) {
         const ToolRun running = RunTool({"history", "--db", db});
         EXPECT_NE(running.out.find("  running  "), std::string::npos) << running.out;
         EXPECT_EQ(RunTool({"history", "--db", db, "--json"}).Json()["runs"][0]["outcome"], "running");
+        EXPECT_NE(RunTool({"check", "--db", db}).err.find("(under way: run 1)"), std::string::npos);
     }
+    EXPECT_NE(RunTool({"check", "--db", db}).err.find("(cut short: run 1)"), std::string::npos);
     EXPECT_EQ(RunTool({"history", "--db", db, "--json"}).Json()["runs"][0]["outcome"], "interrupted");
 }
 
