@@ -37,6 +37,7 @@ void SecureBackup(const RunContext& run, CopyBatch& batch) {
     // After the record's links, which change the status time of a copy that
     // is a second name of its original.
     run.copies.ReidentifySecondNames(run.fs());
+    run.history.Secured();
     SecureBackup(run);
 }
 

@@ -222,6 +222,8 @@ RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& pr
         RefusedIfFails([&] {
             EnsureModelIsCurrent(ws);
             RemoveLeftoversOfACrash(ws);
+            // A run cut short by a crash may have left copies that are still the live files.
+            SettleEarlierRuns(ws.backup());
             ReadyForRun(plan, ws);
         });
         const std::unique_ptr<RunHistory> history =

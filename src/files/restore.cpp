@@ -6,6 +6,7 @@
 #include "files/backup.h"
 #include "files/case_twins.h"
 #include "files/restore_folders.h"
+#include "files/run_history.h"
 #include "platform/folder_session.h"
 
 namespace vardeck {
@@ -88,6 +89,8 @@ std::size_t RestoreBackup(const Backup& backup) {
     for (const FolderPath& folder : {backup.Folder(), backup.db.Root(), backup.UnitsFolder(), backup.db.Units(),
                                      backup.RoutesFolder(), backup.db.Routes(), backup.HistoryFolder()})
         fs.RemoveLeftovers(folder);
+    // Copies that are still one file with the live ones are made files of their own first.
+    SettleEarlierRuns(backup);
     CopiedBack done;
     CopyBack(fs, backup.db, backup.Folder(), done);
     ThrowIfNotAllRestored(done);

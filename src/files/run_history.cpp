@@ -6,6 +6,7 @@
 
 #include "db/failure.h"
 #include "db/printable_text.h"
+#include "files/keep_apart.h"
 #include "files/list_helpers.h"
 #include "files/restore_folders.h"
 #include "platform/text_case.h"
@@ -16,7 +17,7 @@
 namespace vardeck {
 namespace {
 
-constexpr const char* kRecordHead = "vardeck-delete run record 1";
+constexpr const char* kRecordHead = "vardeck-delete run record 2";
 
 FolderPath HistoryFolder(const Backup& backup) { return backup.HistoryFolder(); }
 
@@ -88,11 +89,14 @@ std::size_t CountFiles(FileSystem& fs, const FolderPath& folder) {
     return count;
 }
 
-RunRecord ParseRecord(FileSystem& fs, const Backup& backup, int id) {
+std::string ReadRecordText(FileSystem& fs, const Backup& backup, int id) {
+    const std::vector<std::uint8_t> bytes = ReadWhole(fs, RecordFile(backup, id));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+RunRecord ParseRecord(FileSystem& fs, const Backup& backup, int id, const std::string& text) {
     RunRecord record;
     record.id = id;
-    const std::vector<std::uint8_t> bytes = ReadWhole(fs, RecordFile(backup, id));
-    const std::string text(bytes.begin(), bytes.end());
     bool countedCopies = false;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -111,7 +115,14 @@ RunRecord ParseRecord(FileSystem& fs, const Backup& backup, int id) {
         else if (key == "unit") record.units.push_back(Printable(value));
         else if (key == "outcome") record.outcome = value;
         else if (key == "restored") std::from_chars(value.data(), value.data() + value.size(), record.restored);
-        else if (key == "copied" || key == "deleted" || key == "rewritten") {
+        else if (key == "apart") record.apart = true;
+        else if (key == "kept") {
+            // "kept SIZE MTIME NAME": the copy as recorded.
+            ++record.copied;
+            countedCopies = true;
+            const std::size_t nameAt = value.find(' ', value.find(' ') + 1);
+            record.files.push_back("copied " + Printable(nameAt == std::string::npos ? "" : value.substr(nameAt + 1)));
+        } else if (key == "copied" || key == "deleted" || key == "rewritten") {
             (key == "copied" ? record.copied : key == "deleted" ? record.deleted : record.rewritten)++;
             countedCopies = countedCopies || key == "copied";
             record.files.push_back(key + " " + Printable(value));
@@ -185,7 +196,7 @@ void RunHistory::Queue(const Pending& copy) {
     const Place& place = places_[placeIndex];
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
     queue_->Add({copy.copy, In(place.inRecord, copy.copy.leaf)});
-    kept_.push_back({static_cast<std::uint32_t>(placeIndex), copy.copy.leaf, copy.original.size, copy.original.modifiedNs});
+    kept_.push_back({static_cast<std::uint32_t>(placeIndex), copy.copy.leaf, copy.original, copy.original});
     queuedCopies_.push_back(copy.copy.Display());
     keptByName_.Add(nameHash, static_cast<std::uint32_t>(kept_.size() - 1));
     while (!queuedCopies_.empty() && queue_->Ready()) TakeOldest();
@@ -231,27 +242,58 @@ void RunHistory::MakePlace(const std::vector<std::string>& subFolders, std::stri
         if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
         madeFolders_.insert(name);
     }
-    places_.push_back({std::move(prefix), std::move(folder), OriginalFolder(backup_.db, subFolders)});
+    FolderPath inBackup = backup_.Folder();
+    for (const std::string& sub : subFolders) inBackup = inBackup.Sub(sub);
+    places_.push_back({std::move(prefix), std::move(folder), OriginalFolder(backup_.db, subFolders), std::move(inBackup)});
+}
+
+void RunHistory::Secured() {
+    FileSystem& fs = backup_.db.fs();
+    // A second name of a file that another program wrote in place before now
+    // holds what the run deletes; one written after is no longer the copy kept.
+    auto copyOf = [&](std::size_t i) { return In(places_[kept_[i].place].inRecord, kept_[i].leaf); };
+    IdentifyInGroups(fs, kept_.size(), copyOf, [&](std::size_t i, const Identified& now) {
+        if (now.status.ok() && now.identity) kept_[i].copy = *now.identity;
+    });
+    // Before the first change, so that a run killed after it is undone by what its record lists.
+    const FilePath record = RecordFile(backup_, id_);
+    if (!WriteText(fs, record, head_ + KeptLines()).ok()) throw Failure("Cannot record the run in " + record.Display());
+}
+
+std::string RunHistory::KeptLines() const {
+    std::string lines;
+    for (const Kept& kept : kept_)
+        lines += Line("kept", std::to_string(kept.copy.size) + " " + std::to_string(kept.copy.modifiedNs) + " " +
+                                  places_[kept.place].prefix + kept.leaf);
+    return lines;
 }
 
 void RunHistory::End(const std::string& outcome) {
     FileSystem& fs = backup_.db.fs();
     // Copies handed over and never waited for (the run stopped first) are not kept.
     DropQueued();
-    std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
+    std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome) + KeptLines();
     std::string changes;
+    std::vector<KeptCopyNames> stillLive;
     auto originalOf = [&](std::size_t i) { return In(places_[kept_[i].place].original, kept_[i].leaf); };
     IdentifyInGroups(fs, kept_.size(), originalOf, [&](std::size_t i, const Identified& now) {
         const Kept& kept = kept_[i];
-        const std::string name = places_[kept.place].prefix + kept.leaf;
-        text += Line("copied", name);
+        const Place& place = places_[kept.place];
+        const std::string name = place.prefix + kept.leaf;
         if (!now.status.ok()) return;
-        if (!now.identity)
+        if (!now.identity) {
             changes += Line("deleted", name);
-        else if (now.identity->size != kept.size || now.identity->modifiedNs != kept.modifiedNs)
+            return;
+        }
+        if (now.identity->size != kept.original.size || now.identity->modifiedNs != kept.original.modifiedNs)
             changes += Line("rewritten", name);
+        // Left as it was (the clean-up did not change it, or the run stopped
+        // first): its copies may still be second names of it.
+        if (SameFile(now.identity, kept.copy))
+            stillLive.push_back({originalOf(i), In(place.inRecord, kept.leaf), In(place.inBackup, kept.leaf)});
     });
-    (void)WriteText(fs, RecordFile(backup_, id_), text + changes);
+    const bool apart = KeepCopiesApart(fs, stillLive);
+    (void)WriteText(fs, RecordFile(backup_, id_), text + changes + (apart ? Line("apart", "yes") : ""));
 }
 
 std::vector<RunRecord> ReadHistory(const Backup& backup) {
@@ -259,8 +301,33 @@ std::vector<RunRecord> ReadHistory(const Backup& backup) {
     std::vector<int> ids = RecordedIds(fs, backup);
     std::sort(ids.rbegin(), ids.rend());
     std::vector<RunRecord> records;
-    for (int id : ids) records.push_back(ParseRecord(fs, backup, id));
+    for (int id : ids) records.push_back(ParseRecord(fs, backup, id, ReadRecordText(fs, backup, id)));
     return records;
+}
+
+void SettleEarlierRuns(const Backup& backup) {
+    FileSystem& fs = backup.db.fs();
+    if (!fs.FolderExists(HistoryFolder(backup))) return;
+    for (const int id : RecordedIds(fs, backup)) {
+        const std::string text = ReadRecordText(fs, backup, id);
+        const RunRecord record = ParseRecord(fs, backup, id, text);
+        if (record.apart || record.kind.starts_with("restore")) continue;
+        // What the run kept is in its folder, whatever its record says of it.
+        std::vector<KeptCopyNames> copies;
+        const FolderPath folder = RunFolder(backup, id);
+        const FolderPath kept[] = {folder, folder.Sub("units"), folder.Sub("divr")};
+        const FolderPath live[] = {backup.db.Root(), backup.db.Units(), backup.db.Routes()};
+        const FolderPath latest[] = {backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder()};
+        for (std::size_t i = 0; i < 3; ++i) {
+            // A crash while a copy was made anew leaves its temporary.
+            fs.RemoveLeftovers(kept[i]);
+            for (const std::string& name : ListFiles(fs, FileMask{kept[i], NamePattern::Glob("*")}))
+                copies.push_back({In(live[i], name), In(kept[i], name), In(latest[i], name)});
+        }
+        // A record that cannot be read is not written over; its copies are looked at again next time.
+        if (KeepCopiesApart(fs, copies) && record.kind == "delete")
+            (void)WriteText(fs, RecordFile(backup, id), text + Line("apart", "yes"));
+    }
 }
 
 void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBack& done) {
@@ -278,6 +345,7 @@ std::size_t RestoreBefore(const Backup& backup, int id) {
     FileSystem& fs = backup.db.fs();
     const FolderSession session(fs);
     const auto lock = backup.db.LockForChanges();
+    SettleEarlierRuns(backup);
     const std::vector<RunRecord> records = ReadHistory(backup);
     if (std::none_of(records.begin(), records.end(), [&](const RunRecord& r) { return r.id == id && r.kind == "delete"; }))
         throw Failure("There is no run " + std::to_string(id) + " to undo in " + HistoryFolder(backup).Display());

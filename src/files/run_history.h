@@ -32,6 +32,7 @@ struct RunRecord {
     std::size_t rewritten = 0;
     std::size_t restored = 0;        // files a restore copied back
     std::vector<std::string> files;  // "copied NAME", "deleted NAME", "rewritten NAME" as recorded
+    bool apart = false;              // every copy it kept is a file of its own
 
     bool Interrupted() const { return ended.empty(); }
 };
@@ -59,10 +60,14 @@ public:
     // Waits for every copy handed over since the last call to be kept; stops
     // at the first that cannot be kept, with a Failure naming it.
     void KeepPending();
+    // The backup is secured: each copy kept is what the run may now change,
+    // and is recorded as it is now.
+    void Secured();
 
     // Records how the run ended, and which of the files it copied it then
-    // deleted or rewrote. Never fails: the run's own result stands, and a
-    // record without its end reads as a run cut short.
+    // deleted or rewrote; first makes each copy of a file still live a file
+    // of its own. Never fails: the run's own result stands, and a record
+    // without its end reads as a run cut short.
     void End(const std::string& outcome);
 
 private:
@@ -71,14 +76,14 @@ private:
         std::string prefix;   // as the record names it: "", "units/", "divr/"
         FolderPath inRecord;  // the run's own folder for them
         FolderPath original;  // in the database or route folder
+        FolderPath inBackup;  // where the latest copies of the name are
     };
     // One copy kept: thousands of them, so its folders are its place's.
     struct Kept {
         std::uint32_t place;
         std::string leaf;
-        // The original's when copied, as far as the record's end compares it.
-        std::uint64_t size;
-        std::int64_t modifiedNs;
+        FileIdentity original;  // of the file copied, as copied
+        FileIdentity copy;      // of the copy kept, as recorded
     };
     struct Pending {
         FilePath copy;
@@ -99,7 +104,7 @@ private:
     std::size_t PlaceIndex(const std::string& prefix) const;
     // Makes the run's folders for copies of those sub-folders.
     void MakePlace(const std::vector<std::string>& subFolders, std::string prefix);
-    void Write(const std::string& text) const;
+    std::string KeptLines() const;
 
     Backup backup_;
     int id_;
@@ -117,6 +122,12 @@ private:
 
 // Every recorded run, newest first.
 std::vector<RunRecord> ReadHistory(const Backup& backup);
+
+// Makes the copies of every run whose record does not say they are files of
+// their own (a run cut short by a crash, a record of an older version) files
+// of their own wherever one is still a live file's. The caller holds the
+// folder for changes. Never fails: what cannot be done now is done next time.
+void SettleEarlierRuns(const Backup& backup);
 
 // Records a restore of the state before a run ("restore --before N") that has
 // copied back what `done` says. Best effort: a restore is not undone for its record.

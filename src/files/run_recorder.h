@@ -16,6 +16,7 @@ public:
     virtual void Keep(const FilePath& copy, const FileIdentity& original) = 0;
     virtual void KeepLater(const FilePath& copy, const FileIdentity& original, bool namedAtFinish) = 0;
     virtual void KeepPending() = 0;
+    virtual void Secured() = 0;
     virtual void End(const std::string& outcome) = 0;
 };
 
@@ -24,6 +25,7 @@ public:
     void Keep(const FilePath&, const FileIdentity&) override {}
     void KeepLater(const FilePath&, const FileIdentity&, bool) override {}
     void KeepPending() override {}
+    void Secured() override {}
     void End(const std::string&) override {}
 };
 

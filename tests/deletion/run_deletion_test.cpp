@@ -55,7 +55,8 @@ TEST_F(RunDeletionTest, EveryCopyIsOnDiskBeforeTheFirstChange) {
     std::size_t lastCopy = 0, sync = 0, firstChange = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const CallKind kind = calls[i].kind;
-        if (kind == CallKind::CopyFile) lastCopy = i;
+        // Copies in the backup made files of their own at the run's end are no copies of the database's files.
+        if (kind == CallKind::CopyFile && !calls[i].path.starts_with("restore/")) lastCopy = i;
         if (kind == CallKind::Sync && !sync) sync = i;
         // The run's record in the backup folder changes nothing of the database.
         const bool record = calls[i].path.find(".history/") != std::string::npos;

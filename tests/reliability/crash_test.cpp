@@ -36,7 +36,8 @@ void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& tem
 }
 
 // The record the run left of itself undoes it as well, however far it got: a
-// run cut short before its record was written had changed nothing yet.
+// run cut short before its record was written had changed nothing yet. No
+// copy is left one file with a live one after that restore.
 void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before, bool runCompleted = false) {
     PosixFileSystem fs;
     const DatabaseFolder db(fs, scene.data());
@@ -46,6 +47,8 @@ void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before, bool
         EXPECT_EQ(runs.front().Interrupted(), !runCompleted);
         EXPECT_EQ(FailureText([&] { RestoreBefore(Backup{db}, runs.front().id); }), "");
     }
+    // The next command has made every copy a file of its own.
+    ExpectNoCopySharesALiveFile(scene);
     FolderState now = WithoutBackup(scene.Folders());
     std::erase_if(now, [](const auto& entry) { return entry.first.find(".vardeck-tmp-") != std::string::npos; });
     EXPECT_EQ(Differences(now, WithoutBackup(before)), std::vector<std::string>{}) << "not undone by its record";
@@ -87,6 +90,7 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
             PosixFileSystem posix;
             DeleteAsGo(posix, scene.data(), selection);
             EXPECT_EQ(Temporaries(scene.Folders()), std::vector<std::string>{}) << "still there after the next run";
+            ExpectNoCopySharesALiveFile(scene);
         }
         if (HasFailure()) return;
     }

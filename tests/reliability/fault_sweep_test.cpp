@@ -59,12 +59,16 @@ bool InHistory(const Call& call) {
     return call.kind == CallKind::LinkFile || call.path.find("/.history/") != std::string::npos;
 }
 
-// The record is written when the run starts, which must succeed, and again
-// when it ends, which cannot undo the run's result.
-Reaction ToWrite(const Call& call, bool writtenBefore) {
+// A copy in the backup made a file of its own, once the live file it was a
+// second name of stays: the first call of the run's last step.
+bool KeepsACopyApart(const Call& call) { return call.kind == CallKind::CopyFile && call.path.starts_with("restore/"); }
+
+// The record is written when the run starts and once its backup is secured,
+// which must succeed, and again when it ends, which cannot undo the run's result.
+Reaction ToWrite(const Call& call, std::size_t writtenBefore) {
     const std::string leaf = LeafOf(call.path);
     if (InHistory(call)) {
-        if (writtenBefore) return {};
+        if (writtenBefore >= 2) return {};
         return {Reaction::Ends, "Cannot record the run in " + call.path};
     }
     if (Named(leaf, "units.dir")) return {Reaction::Ends, "Units.dir"};
@@ -78,7 +82,10 @@ Reaction ToWrite(const Call& call, bool writtenBefore) {
     return {};
 }
 
-Reaction ReactionTo(const Call& call, Fault fault, bool writtenBefore, bool backingUp) {
+Reaction ReactionTo(const Call& call, Fault fault, std::size_t writtenBefore, bool backingUp, bool keepingApart) {
+    // The run's end makes copies still one file with a live one files of their
+    // own; what fails there is done at the next command, and the run's result stands.
+    if (keepingApart || KeepsACopyApart(call)) return {};
     switch (call.kind) {
         case CallKind::Open:
         case CallKind::OpenShared:
@@ -118,13 +125,16 @@ Expected ExpectedOf(const std::vector<Call>& calls, std::size_t k, Fault fault, 
     Expected expected;
     for (std::size_t n = k; n <= calls.size() && (n == k || fromThenOn); ++n) {
         if (!Meets(calls[n - 1], fault)) continue;
-        const bool writtenBefore = std::any_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1),
+        const auto writtenBefore = std::count_if(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1),
                                                [&](const Call& c) {
                                                    return c.kind == CallKind::WriteFile && c.path == calls[n - 1].path;
                                                });
         const bool backingUp = std::none_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1),
                                             [](const Call& c) { return c.kind == CallKind::FinishCopies; });
-        const Reaction reaction = ReactionTo(calls[n - 1], fault, writtenBefore, backingUp);
+        const bool keepingApart = std::any_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                                              [](const Call& c) { return KeepsACopyApart(c); });
+        const Reaction reaction =
+            ReactionTo(calls[n - 1], fault, static_cast<std::size_t>(writtenBefore), backingUp, keepingApart);
         if (reaction.kind == Reaction::Message) expected.outcome.messages.push_back(reaction.text);
         if (reaction.kind != Reaction::Ends) continue;
         expected.outcome.failure = reaction.text;
@@ -164,12 +174,15 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
                 EXPECT_EQ(outcome.messages, expected.outcome.messages);
                 if (!expected.outcome.failure.empty()) {
                     // Only to name the copies of its batch made before a failed one, to make
-                    // the changes it staged before it, to keep them in its record, and to
-                    // record how it ended.
+                    // the changes it staged before it, to keep them in its record, to
+                    // record how it ended and to make its copies of files still live
+                    // files of their own.
                     EXPECT_GE(fs.CallCount(), expected.lastCall);
+                    bool keepingApart = false;
                     for (std::size_t n = expected.lastCall + 1; n <= fs.CallCount(); ++n) {
                         const Call& after = fs.calls()[n - 1];
-                        EXPECT_TRUE(after.kind == CallKind::FinishCopies || after.kind == CallKind::Identify ||
+                        keepingApart = keepingApart || KeepsACopyApart(after);
+                        EXPECT_TRUE(keepingApart || after.kind == CallKind::FinishCopies || after.kind == CallKind::Identify ||
                                     after.kind == CallKind::FlushWrites || after.kind == CallKind::MakeWrite ||
                                     after.kind == CallKind::MakeDeletion || InHistory(after))
                             << "the run went on after its failure: " << NameOf(after.kind) << " " << after.path;

@@ -1,5 +1,6 @@
 #include "reliability/reliability_fixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -269,6 +270,25 @@ std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& code
     FaultFileSystem recorder(posix);
     EXPECT_EQ(DeleteAsGo(recorder, scene.data(), codes).failure, "");
     return recorder.calls();
+}
+
+void ExpectNoCopySharesALiveFile(const Scene& scene) {
+    std::map<std::pair<dev_t, ino_t>, std::string> live;
+    std::vector<std::pair<std::pair<dev_t, ino_t>, std::string>> copies;
+    for (const std::filesystem::path& folder : {scene.data(), scene.divr()}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            struct stat st {};
+            if (lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            const std::string name = std::filesystem::relative(entry.path(), scene.root()).string();
+            if (InBackup(name))
+                copies.push_back({{st.st_dev, st.st_ino}, name});
+            else
+                live[{st.st_dev, st.st_ino}] = name;
+        }
+    }
+    for (const auto& [file, name] : copies)
+        if (const auto found = live.find(file); found != live.end())
+            ADD_FAILURE() << name << " is one file with the live " << found->second;
 }
 
 }  // namespace vardeck::test

@@ -90,4 +90,8 @@ std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& code
 //   temporary anywhere.
 void ExpectNothingLost(const Scene& scene, const FolderState& before, bool leftoversAllowed = false);
 
+// No file of the database or route folder shares its storage (is one file)
+// with a copy in the backup folder or its history.
+void ExpectNoCopySharesALiveFile(const Scene& scene);
+
 }  // namespace vardeck::test
