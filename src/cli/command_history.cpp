@@ -30,17 +30,17 @@ int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App&
         limit = WholeNumber(options.limit, 1, std::numeric_limits<std::uint32_t>::max());
         if (!limit) return state.UsageError(command, "--limit takes a number of runs, e.g. 10");
     }
-    std::optional<int> shown;
+    std::optional<RunId> shown;
     if (show.parsed()) {
-        shown = RunId(options.show);
+        shown = ParseRunId(options.show);
         if (!shown) return state.UsageError(show, std::string("history show") + kRunIdTakes);
     }
     StderrReporter& reporter = state.reporter;
     CommandSession session(state, options.folder);
     Workspace& ws = session.ws();
     if (!session.FolderFound()) return kNoDatabase;
-    std::vector<RunRecord> runs = ReadHistory(ws.backup());
-    const int runningId = RunUnderWay(ws, runs);
+    std::vector<RunRecord> runs = ReadHistory(ws.backup(), Verify::KeptCopies);
+    const RunId runningId = RunUnderWay(ws, runs);
     const std::string database = PrintablePath(ws.database.path());
 
     if (shown) {

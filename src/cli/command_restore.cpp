@@ -20,12 +20,13 @@ namespace {
 struct RestoreOptions {
     std::string folder = ".";
     std::string before;  // a run id, when given
+    bool partial = false;
     bool json = false;
     bool quiet = false;
 };
 
 void PrintRestoreJson(ToolState& state, const Workspace& ws, const std::string& backupPath,
-                      std::optional<int> before, bool backupFound, std::size_t files) {
+                      std::optional<RunId> before, bool backupFound, std::size_t files) {
     state.PrintDocument({{"database", PrintablePath(ws.database.path())},
                          {"backup", backupPath},
                          {"backupFound", backupFound},
@@ -34,20 +35,21 @@ void PrintRestoreJson(ToolState& state, const Workspace& ws, const std::string& 
 }
 
 // Only a deletion run can be undone one by one.
-bool Recorded(const Backup& backup, int id) {
+bool Recorded(const Backup& backup, RunId id) {
     for (const RunRecord& run : ReadHistory(backup))
-        if (run.id == id && run.kind == "delete") return true;
+        if (run.id == id && run.Undoable()) return true;
     return false;
 }
 
 // The database is not loaded, and units.dir need not be there: a folder whose
 // directory files are broken or gone must still be restorable from its backup.
 int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& options) {
-    std::optional<int> before;
+    std::optional<RunId> before;
     if (!options.before.empty()) {
-        before = RunId(options.before);
+        before = ParseRunId(options.before);
         if (!before) return state.UsageError(command, std::string("--before") + kRunIdTakes);
     }
+    if (options.partial && !before) return state.UsageError(command, "--partial needs --before ID");
     StderrReporter& reporter = state.reporter;
     reporter.SetQuiet(options.quiet);
     CommandSession session(state, options.folder);
@@ -70,9 +72,12 @@ int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& 
     }
     std::size_t files = 0;
     try {
-        files = before ? RestoreBefore(backup, *before) : RestoreBackup(backup);
+        files = before ? RestoreBefore(backup, *before, options.partial) : RestoreBackup(backup);
     } catch (const Failure& failure) {
         reporter.ShowFailure(failure.what());
+        if (before && !options.partial && std::string_view(failure.what()).starts_with("Nothing was restored: "))
+            reporter.ShowMessage("`vardeck-delete-cli restore --before " + std::to_string(*before) +
+                                 " --partial` brings back what the history still holds.");
         return kFailed;
     }
     if (options.json) {
@@ -99,6 +104,9 @@ void AddRestoreCommand(CLI::App& tool, ToolState& state) {
                         "Instead, bring the folders back to their state before run ID (see `history`), undoing "
                         "that run and every later one")
         ->option_text("ID");
+    command->add_flag("--partial", options->partial,
+                      "With --before: bring back what the history holds even where a record or a kept copy is "
+                      "missing or changed, naming what is not brought back");
     command->add_flag("--json", options->json, "Print a JSON object");
     AddQuietFlag(*command, options->quiet);
     command->callback([options, command, &state] { state.exitStatus = RunRestore(state, *command, *options); });

@@ -63,7 +63,7 @@ bool CommandSession::Loaded() {
     }
 }
 
-int RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs) {
+RunId RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs) {
     if (runs.empty() || !runs.front().Interrupted()) return 0;
     try {
         ws.database.LockForChanges();
@@ -75,7 +75,7 @@ int RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs) {
 
 std::optional<std::string> EarlierRunsNote(Workspace& ws) {
     const std::vector<RunRecord> records = ReadHistory(ws.backup());
-    const int underWay = RunUnderWay(ws, records);
+    const RunId underWay = RunUnderWay(ws, records);
     std::size_t runs = 0;
     std::string cutShort;
     for (const RunRecord& run : records) {

@@ -64,7 +64,7 @@ private:
 // The id of the run under way, 0 when none is: a record without its end is
 // one while another process holds the folder for a run (only the newest
 // record can be it). The folder's lock is only tried, and let go at once.
-int RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs);
+RunId RunUnderWay(const Workspace& ws, const std::vector<RunRecord>& runs);
 
 // Says when the backup folder holds copies of earlier runs (or of one cut
 // short), which Restore brings back too, and how to undo them one by one.

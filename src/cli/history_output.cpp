@@ -9,7 +9,14 @@
 namespace vardeck::cli {
 namespace {
 
-bool Failed(const RunRecord& run) { return !run.Interrupted() && run.outcome != "done"; }
+bool Failed(const RunRecord& run) {
+    return !run.Damaged() && !run.Interrupted() && run.outcome != "done" && run.outcome != "interrupted";
+}
+
+// The record's own damage names the record; a copy's names itself.
+std::string DamageOf(const RunRecord& run) {
+    return run.damage.starts_with("run ") ? run.damage.substr(run.damage.find(": ") + 2) : "its record " + run.damage;
+}
 
 std::string UserAtHost(const RunRecord& run) { return Printable(run.user) + "@" + Printable(run.host); }
 
@@ -30,18 +37,20 @@ std::string Padded(std::string text, std::size_t width) {
 std::string FilesOf(const RunRecord& run) {
     if (run.kind != "delete") return std::to_string(run.restored) + " copied back";
     std::string files = std::to_string(run.copied) + " copied into the backup";
-    if (run.Interrupted()) return files;
+    if (run.Interrupted() && !run.listsKept) return files;
     return files + ", " + std::to_string(run.deleted) + " deleted, " + std::to_string(run.rewritten) + " rewritten";
 }
 
 }  // namespace
 
 std::string OutcomeWord(const RunRecord& run, bool running) {
+    if (run.Damaged()) return "damaged";
     if (run.Interrupted()) return running ? "running" : "cut short";
+    if (run.outcome == "interrupted") return "interrupted";
     return Failed(run) ? "failed" : "done";
 }
 
-void PrintRunLines(std::ostream& out, const std::vector<RunRecord>& runs, int runningId) {
+void PrintRunLines(std::ostream& out, const std::vector<RunRecord>& runs, RunId runningId) {
     std::size_t idWidth = 0, whoWidth = 0, kindWidth = 0, outcomeWidth = 0;
     for (const RunRecord& run : runs) {
         idWidth = std::max(idWidth, std::to_string(run.id).size());
@@ -62,6 +71,7 @@ void PrintRunLines(std::ostream& out, const std::vector<RunRecord>& runs, int ru
 void PrintRun(std::ostream& out, const RunRecord& run, bool running, bool everyFile) {
     out << "Run " << run.id << ": " << Printable(run.kind) << ", " << OutcomeWord(run, running);
     if (Failed(run)) out << ", with: " << Printable(run.outcome);
+    if (run.Damaged()) out << ": " << Printable(DamageOf(run));
     out << '\n';
     out << "Started " << Printable(run.started) << " by " << UserAtHost(run);
     if (!run.Interrupted()) out << ", ended " << Printable(run.ended);
@@ -77,7 +87,8 @@ void PrintRun(std::ostream& out, const RunRecord& run, bool running, bool everyF
 }
 
 nlohmann::json RunRecordJson(const RunRecord& run, bool running, bool everyFile) {
-    const std::string outcome = run.Interrupted() ? (running ? "running" : "interrupted") : Failed(run) ? "failed" : "done";
+    const std::string word = OutcomeWord(run, running);
+    const std::string outcome = word == "cut short" ? "interrupted" : word;
     nlohmann::json json{{"id", run.id},
                         {"kind", Printable(run.kind)},
                         {"started", Printable(run.started)},
@@ -87,6 +98,7 @@ nlohmann::json RunRecordJson(const RunRecord& run, bool running, bool everyFile)
                         {"units", run.units},  // recorded in printable form
                         {"outcome", outcome},
                         {"failure", Failed(run) ? nlohmann::json(Printable(run.outcome)) : nlohmann::json(nullptr)},
+                        {"damage", run.Damaged() ? nlohmann::json(Printable(DamageOf(run))) : nlohmann::json(nullptr)},
                         {"copied", run.copied},
                         {"deleted", run.deleted},
                         {"rewritten", run.rewritten},

@@ -17,7 +17,7 @@ std::string OutcomeWord(const RunRecord& run, bool running);
 
 // One line a run, columns aligned: id, start, user@host, kind, outcome, and
 // the first few units with "+N more".
-void PrintRunLines(std::ostream& out, const std::vector<RunRecord>& runs, int runningId);
+void PrintRunLines(std::ostream& out, const std::vector<RunRecord>& runs, RunId runningId);
 
 // One run in full; with `everyFile`, each file it copied, deleted or rewrote.
 void PrintRun(std::ostream& out, const RunRecord& run, bool running, bool everyFile);

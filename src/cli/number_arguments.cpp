@@ -17,10 +17,10 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t le
     return value;
 }
 
-std::optional<int> RunId(std::string_view text) {
-    const auto id = WholeNumber(text, 1, static_cast<std::uint64_t>(std::numeric_limits<int>::max()));
+std::optional<vardeck::RunId> ParseRunId(std::string_view text) {
+    const auto id = WholeNumber(text, 1, static_cast<std::uint64_t>(kLargestRunId));
     if (!id) return std::nullopt;
-    return static_cast<int>(*id);
+    return static_cast<vardeck::RunId>(*id);
 }
 
 }  // namespace vardeck::cli

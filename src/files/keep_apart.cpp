@@ -25,7 +25,10 @@ bool KeepCopiesApart(FileSystem& fs, std::span<const KeptCopyNames> copies) {
     std::vector<std::optional<FileIdentity>> kept(stillLive.size()), latest(stillLive.size());
     IdentifyInGroups(
         fs, stillLive.size() * 2,
-        [&](std::size_t k) { return k % 2 ? copies[stillLive[k / 2]].latest : copies[stillLive[k / 2]].kept; },
+        [&](std::size_t k) {
+            const KeptCopyNames& names = copies[stillLive[k / 2]];
+            return k % 2 || !names.kept ? names.latest : *names.kept;
+        },
         [&](std::size_t k, const Identified& now) { (k % 2 ? latest : kept)[k / 2] = now.identity; });
 
     bool apart = true;
@@ -41,9 +44,9 @@ bool KeepCopiesApart(FileSystem& fs, std::span<const KeptCopyNames> copies) {
     };
     for (std::size_t k = 0; k < stillLive.size(); ++k) {
         const KeptCopyNames& names = copies[stillLive[k]];
-        const bool keptShared = SameFile(live[k], kept[k]);
+        const bool keptShared = names.kept && SameFile(live[k], kept[k]);
         const bool latestShared = SameFile(live[k], latest[k]);
-        const bool keptMade = keptShared && copyAnew(names.kept);
+        const bool keptMade = keptShared && copyAnew(*names.kept);
         if (latestShared && keptMade && SameFile(kept[k], latest[k]))
             relinks.push_back(k);
         else if (latestShared)
@@ -53,7 +56,7 @@ bool KeepCopiesApart(FileSystem& fs, std::span<const KeptCopyNames> copies) {
     if (!batch->Finish().ok()) return false;
     for (std::size_t k : relinks) {
         const KeptCopyNames& names = copies[stillLive[k]];
-        apart = fs.LinkFile(names.kept, names.latest).ok() && apart;
+        apart = fs.LinkFile(*names.kept, names.latest).ok() && apart;
     }
     // Sync flushes every folder the copies were named in, the one it is given among them.
     return fs.Sync(*changed).ok() && apart;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "platform/file_system.h"
@@ -13,7 +14,7 @@ namespace vardeck {
 // where the file is still live, the copies must be files of their own.
 struct KeptCopyNames {
     FilePath live;
-    FilePath kept;
+    std::optional<FilePath> kept;  // none for a copy the run had not kept yet
     FilePath latest;
 };
 

@@ -49,7 +49,8 @@ bool NothingCopiedBack(const CopiedBack& done) { return done.files == 0 && done.
 // A folder of copies that is there but cannot be read is named among what
 // could not be restored, once the others have been copied back; copies that
 // would collide are refused before anything is copied.
-void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiedBack& done) {
+void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiedBack& done,
+              const std::set<std::string>* leaveOut) {
     const FolderPath pairs[][2] = {{copies, db.Root()}, {copies.Sub("units"), db.Units()}, {copies.Sub("divr"), db.Routes()}};
     std::vector<std::string> unreadable;
     std::vector<std::string> names[3];
@@ -57,6 +58,8 @@ void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies
     for (std::size_t i = 0; i < 3; ++i) {
         const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names[i]);
         readable[i] = listed.ok();
+        const std::string prefix = i == 0 ? "" : i == 1 ? "units/" : "divr/";
+        if (leaveOut) std::erase_if(names[i], [&](const std::string& name) { return leaveOut->contains(prefix + name); });
         if (!readable[i])
             unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + listed.Text() + ")");
         else if (NothingCopiedBack(done))

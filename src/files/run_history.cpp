@@ -17,52 +17,7 @@
 namespace vardeck {
 namespace {
 
-constexpr const char* kRecordHead = "vardeck-delete run record 2";
-
-FolderPath HistoryFolder(const Backup& backup) { return backup.HistoryFolder(); }
-
-std::string IdText(int id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06d", id);
-    return text;
-}
-
-FilePath RecordFile(const Backup& backup, int id) { return In(HistoryFolder(backup), IdText(id) + ".run"); }
-FolderPath RunFolder(const Backup& backup, int id) { return HistoryFolder(backup).Sub(IdText(id)); }
-
-// The id of a record file's name ("000012.run" is 12), or 0.
-int IdOf(const std::string& recordName) {
-    int id = 0;
-    const char* end = recordName.data() + recordName.size();
-    const auto [next, error] = std::from_chars(recordName.data(), end, id);
-    if (error != std::errc() || id <= 0 || std::string_view(next, end) != ".run") return 0;
-    return id;
-}
-
-std::vector<int> RecordedIds(FileSystem& fs, const Backup& backup) {
-    std::vector<int> ids;
-    for (const std::string& name : ListFiles(fs, FileMask{HistoryFolder(backup), NamePattern::Glob("*.run")}))
-        if (int id = IdOf(name)) ids.push_back(id);
-    return ids;
-}
-
-int NextId(FileSystem& fs, const Backup& backup) {
-    const std::vector<int> ids = RecordedIds(fs, backup);
-    return ids.empty() ? 1 : *std::max_element(ids.begin(), ids.end()) + 1;
-}
-
-std::string Line(const std::string& key, const std::string& value) { return key + " " + Printable(value) + "\n"; }
-
-std::string HeadOf(const std::string& kind, const std::vector<std::string>& units) {
-    std::string head = std::string(kRecordHead) + "\n" + Line("kind", kind) + Line("started", UtcNow()) +
-                       Line("user", UserName()) + Line("host", HostName());
-    for (const std::string& unit : units) head += Line("unit", unit);
-    return head;
-}
-
-IoStatus WriteText(FileSystem& fs, const FilePath& file, const std::string& text) {
-    return fs.WriteFile(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
+std::string Line(const std::string& key, const std::string& value) { return RecordLine(key, value); }
 
 // Where the copy of a backup sub-folder ("restore", "restore/units",
 // "restore/divr") goes back to.
@@ -71,86 +26,24 @@ FolderPath OriginalFolder(const DatabaseFolder& db, const std::vector<std::strin
     return FoldCase(subFolders.front()) == "divr" ? db.Routes() : db.Units();
 }
 
-std::vector<std::uint8_t> ReadWhole(FileSystem& fs, const FilePath& file) {
-    std::vector<std::uint8_t> bytes;
-    std::unique_ptr<ReadableFile> opened;
-    if (!fs.Open(file, OpenMode::ReadWriteShared, &opened).ok() || opened->Size() > (1u << 26)) return bytes;
-    bytes.resize(opened->Size());
-    std::size_t got = 0;
-    if (!opened->Read(bytes.data(), bytes.size(), &got).ok()) got = 0;
-    bytes.resize(got);
-    return bytes;
-}
-
-std::size_t CountFiles(FileSystem& fs, const FolderPath& folder) {
-    std::size_t count = 0;
-    for (const FolderPath& sub : {folder, folder.Sub("units"), folder.Sub("divr")})
-        count += static_cast<std::size_t>(ListFiles(fs, FileMask{sub, NamePattern::Glob("*")}).Count());
-    return count;
-}
-
-std::string ReadRecordText(FileSystem& fs, const Backup& backup, int id) {
-    const std::vector<std::uint8_t> bytes = ReadWhole(fs, RecordFile(backup, id));
-    return std::string(bytes.begin(), bytes.end());
-}
-
-RunRecord ParseRecord(FileSystem& fs, const Backup& backup, int id, const std::string& text) {
-    RunRecord record;
-    record.id = id;
-    bool countedCopies = false;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string key = line.substr(0, space);
-        const std::string value = DecodeCodeArgument(line.substr(space + 1));
-        if (key == "kind") record.kind = value;
-        else if (key == "started") record.started = value;
-        else if (key == "ended") record.ended = value;
-        else if (key == "user") record.user = value;
-        else if (key == "host") record.host = value;
-        else if (key == "unit") record.units.push_back(Printable(value));
-        else if (key == "outcome") record.outcome = value;
-        else if (key == "restored") std::from_chars(value.data(), value.data() + value.size(), record.restored);
-        else if (key == "apart") record.apart = true;
-        else if (key == "kept") {
-            // "kept SIZE MTIME NAME": the copy as recorded.
-            ++record.copied;
-            countedCopies = true;
-            const std::size_t nameAt = value.find(' ', value.find(' ') + 1);
-            record.files.push_back("copied " + Printable(nameAt == std::string::npos ? "" : value.substr(nameAt + 1)));
-        } else if (key == "copied" || key == "deleted" || key == "rewritten") {
-            (key == "copied" ? record.copied : key == "deleted" ? record.deleted : record.rewritten)++;
-            countedCopies = countedCopies || key == "copied";
-            record.files.push_back(key + " " + Printable(value));
-        }
-    }
-    // A run cut short names no files: what it kept is in its folder.
-    if (!countedCopies && record.kind == "delete") record.copied = CountFiles(fs, RunFolder(backup, id));
-    return record;
-}
-
 }  // namespace
 
-RunHistory::RunHistory(const Backup& backup, int id, std::string head)
+RunHistory::RunHistory(const Backup& backup, RunId id, std::string head)
     : backup_(backup), id_(id), head_(std::move(head)) {}
 
 RunHistory::~RunHistory() = default;
 
 std::unique_ptr<RunHistory> RunHistory::Begin(const Backup& backup, std::string kind, const StringList& units) {
     FileSystem& fs = backup.db.fs();
-    const FolderPath history = HistoryFolder(backup);
+    const FolderPath history = backup.HistoryFolder();
     if (!fs.CreateFolder(history).ok()) throw Failure("Cannot create the backup folder " + history.Display());
-    const int id = NextId(fs, backup);
+    const RunId id = NextRunId(fs, backup);
     std::unique_ptr<RunHistory> run(
-        new RunHistory(backup, id, HeadOf(kind, std::vector<std::string>(units.begin(), units.end()))));
+        new RunHistory(backup, id, RecordHead(kind, std::vector<std::string>(units.begin(), units.end()))));
     // The record comes first: a run cut short before its folder is made still
     // takes its id, so a later run never finds this one's copies in its folder.
     const FilePath record = RecordFile(backup, id);
-    if (!WriteText(fs, record, run->head_).ok()) throw Failure("Cannot record the run in " + record.Display());
+    if (!WriteRecord(fs, record, run->head_).ok()) throw Failure("Cannot record the run in " + record.Display());
     const FolderPath folder = RunFolder(backup, id);
     if (!fs.CreateFolder(folder).ok()) throw Failure("Cannot create the backup folder " + folder.Display());
     return run;
@@ -257,7 +150,7 @@ void RunHistory::Secured() {
     });
     // Before the first change, so that a run killed after it is undone by what its record lists.
     const FilePath record = RecordFile(backup_, id_);
-    if (!WriteText(fs, record, head_ + KeptLines()).ok()) throw Failure("Cannot record the run in " + record.Display());
+    if (!WriteRecord(fs, record, head_ + KeptLines()).ok()) throw Failure("Cannot record the run in " + record.Display());
 }
 
 std::string RunHistory::KeptLines() const {
@@ -293,69 +186,54 @@ void RunHistory::End(const std::string& outcome) {
             stillLive.push_back({originalOf(i), In(place.inRecord, kept.leaf), In(place.inBackup, kept.leaf)});
     });
     const bool apart = KeepCopiesApart(fs, stillLive);
-    (void)WriteText(fs, RecordFile(backup_, id_), text + changes + (apart ? Line("apart", "yes") : ""));
-}
-
-std::vector<RunRecord> ReadHistory(const Backup& backup) {
-    FileSystem& fs = backup.db.fs();
-    std::vector<int> ids = RecordedIds(fs, backup);
-    std::sort(ids.rbegin(), ids.rend());
-    std::vector<RunRecord> records;
-    for (int id : ids) records.push_back(ParseRecord(fs, backup, id, ReadRecordText(fs, backup, id)));
-    return records;
+    (void)WriteRecord(fs, RecordFile(backup_, id_), text + changes + (apart ? Line("apart", "yes") : ""));
 }
 
 void SettleEarlierRuns(const Backup& backup) {
     FileSystem& fs = backup.db.fs();
-    if (!fs.FolderExists(HistoryFolder(backup))) return;
-    for (const int id : RecordedIds(fs, backup)) {
-        const std::string text = ReadRecordText(fs, backup, id);
-        const RunRecord record = ParseRecord(fs, backup, id, text);
-        if (record.apart || record.kind.starts_with("restore")) continue;
+    const FolderPath live[] = {backup.db.Root(), backup.db.Units(), backup.db.Routes()};
+    const FolderPath latest[] = {backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder()};
+    std::vector<RunId> settled;
+    std::vector<KeptCopyNames> copies;
+    for (const RunRecord& record : ReadHistory(backup)) {
+        if (record.apart || !record.Undoable()) continue;
         // What the run kept is in its folder, whatever its record says of it.
-        std::vector<KeptCopyNames> copies;
-        const FolderPath folder = RunFolder(backup, id);
+        const FolderPath folder = RunFolder(backup, record.id);
         const FolderPath kept[] = {folder, folder.Sub("units"), folder.Sub("divr")};
-        const FolderPath live[] = {backup.db.Root(), backup.db.Units(), backup.db.Routes()};
-        const FolderPath latest[] = {backup.Folder(), backup.UnitsFolder(), backup.RoutesFolder()};
         for (std::size_t i = 0; i < 3; ++i) {
             // A crash while a copy was made anew leaves its temporary.
             fs.RemoveLeftovers(kept[i]);
-            for (const std::string& name : ListFiles(fs, FileMask{kept[i], NamePattern::Glob("*")}))
-                copies.push_back({In(live[i], name), In(kept[i], name), In(latest[i], name)});
+            std::vector<std::string> names;
+            if (!fs.List(kept[i], NamePattern::Glob("*"), &names).ok()) continue;
+            for (const std::string& name : names) copies.push_back({In(live[i], name), In(kept[i], name), In(latest[i], name)});
         }
         // A record that cannot be read is not written over; its copies are looked at again next time.
-        if (KeepCopiesApart(fs, copies) && record.kind == "delete")
-            (void)WriteText(fs, RecordFile(backup, id), text + Line("apart", "yes"));
+        if (!record.Damaged()) settled.push_back(record.id);
     }
+    if (copies.empty() && settled.empty()) return;
+    // A run cut short before its record kept them leaves second names in the backup folder alone.
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<std::string> names;
+        if (!fs.List(latest[i], NamePattern::Glob("*"), &names).ok()) continue;
+        for (const std::string& name : names) copies.push_back({In(live[i], name), std::nullopt, In(latest[i], name)});
+    }
+    if (!KeepCopiesApart(fs, copies)) return;
+    for (const RunId id : settled) (void)AddToRecord(fs, backup, id, Line("apart", "yes"));
 }
 
 void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBack& done) {
     FileSystem& fs = backup.db.fs();
     // No backup folder, no history: a restore with nothing to restore leaves no trace.
-    if (!fs.FolderExists(backup.Folder()) || !fs.CreateFolder(HistoryFolder(backup)).ok()) return;
-    std::string text = HeadOf(kind, {}) + Line("ended", UtcNow()) +
+    if (!fs.FolderExists(backup.Folder()) || !fs.CreateFolder(backup.HistoryFolder()).ok()) return;
+    std::string text = RecordHead(kind, {}) + Line("ended", UtcNow()) +
                        Line("outcome", done.notRestored.empty() ? "done" : "failed") +
                        Line("restored", std::to_string(done.files));
     for (const std::string& name : done.notRestored) text += Line("not-restored", name);
-    (void)WriteText(fs, RecordFile(backup, NextId(fs, backup)), text);
-}
-
-std::size_t RestoreBefore(const Backup& backup, int id) {
-    FileSystem& fs = backup.db.fs();
-    const FolderSession session(fs);
-    const auto lock = backup.db.LockForChanges();
-    SettleEarlierRuns(backup);
-    const std::vector<RunRecord> records = ReadHistory(backup);
-    if (std::none_of(records.begin(), records.end(), [&](const RunRecord& r) { return r.id == id && r.kind == "delete"; }))
-        throw Failure("There is no run " + std::to_string(id) + " to undo in " + HistoryFolder(backup).Display());
-    for (const FolderPath& folder : {backup.db.Root(), backup.db.Units(), backup.db.Routes()}) fs.RemoveLeftovers(folder);
-    CopiedBack done;
-    for (const RunRecord& record : records)
-        if (record.id >= id && record.kind == "delete") CopyBack(fs, backup.db, RunFolder(backup, record.id), done);
-    RecordRestore(backup, "restore --before " + std::to_string(id), done);
-    ThrowIfNotAllRestored(done);
-    return done.files;
+    try {
+        (void)WriteRecord(fs, RecordFile(backup, NextRunId(fs, backup)), text);
+    } catch (const Failure&) {
+        // Best effort: the restore is done whether or not its record can be written.
+    }
 }
 
 }  // namespace vardeck

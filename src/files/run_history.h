@@ -11,31 +11,12 @@
 
 #include "db/string_list.h"
 #include "files/backup.h"
+#include "files/run_record.h"
 #include "files/run_recorder.h"
 #include "platform/file_path.h"
 #include "platform/folded_name_index.h"
 
 namespace vardeck {
-
-// One run as the history records it.
-struct RunRecord {
-    int id = 0;
-    std::string kind;     // "delete" or "restore --before N"
-    std::string started;  // UTC
-    std::string ended;    // empty: the run was cut short
-    std::string user;
-    std::string host;
-    std::vector<std::string> units;  // in printable form
-    std::string outcome;             // "done" or the failure text; empty when cut short
-    std::size_t copied = 0;          // copies the history keeps for this run
-    std::size_t deleted = 0;
-    std::size_t rewritten = 0;
-    std::size_t restored = 0;        // files a restore copied back
-    std::vector<std::string> files;  // "copied NAME", "deleted NAME", "rewritten NAME" as recorded
-    bool apart = false;              // every copy it kept is a file of its own
-
-    bool Interrupted() const { return ended.empty(); }
-};
 
 // The record of one run. It keeps the run's own copies alive under its own
 // names: the backup folder holds only the latest copy of each name, which the
@@ -47,7 +28,7 @@ public:
     static std::unique_ptr<RunHistory> Begin(const Backup& backup, std::string kind, const StringList& units);
     ~RunHistory();
 
-    int id() const { return id_; }
+    RunId id() const { return id_; }
 
     // A copy in the backup bears its name now: the run keeps it. The first
     // copy of a name in a run is its state before the run, so later ones are
@@ -90,7 +71,7 @@ private:
         FileIdentity original;
     };
 
-    RunHistory(const Backup& backup, int id, std::string head);
+    RunHistory(const Backup& backup, RunId id, std::string head);
     // Hands the copy to the queue of links, unless the run keeps a copy of
     // that name already. Fails where the copy's folder in the record cannot be made.
     void Queue(const Pending& copy);
@@ -107,7 +88,7 @@ private:
     std::string KeptLines() const;
 
     Backup backup_;
-    int id_;
+    RunId id_;
     std::string head_;  // the record's lines written at the start
     std::deque<Kept> kept_;  // the last ones queued and not taken yet, as many as queuedCopies_
     std::vector<Place> places_;
@@ -119,9 +100,6 @@ private:
     std::unique_ptr<LinkQueue> queue_;
     std::deque<std::string> queuedCopies_;  // queued and not taken yet, as a failure names them
 };
-
-// Every recorded run, newest first.
-std::vector<RunRecord> ReadHistory(const Backup& backup);
 
 // Makes the copies of every run whose record does not say they are files of
 // their own (a run cut short by a crash, a record of an older version) files
@@ -136,9 +114,12 @@ void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBa
 
 // Brings the database and route folders back to their state before run id:
 // the copies kept by every delete run from the newest down to id are copied
-// back in that order, so the oldest copy of each name wins. Every file is
-// tried; then a Failure names those not copied back. Returns the number of
-// files copied back.
-std::size_t RestoreBefore(const Backup& backup, int id);
+// back in that order, so the oldest copy of each name wins. Every record and
+// copy needed is checked first: a gap (a record that cannot be read, a copy
+// missing or not what was kept) stops it, naming each, before any change;
+// with `partial`, what can be brought back is, and then the Failure names
+// the rest. Every file is tried; then a Failure names those not copied back.
+// Returns the number of files copied back.
+std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial = false);
 
 }  // namespace vardeck

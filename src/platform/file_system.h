@@ -295,6 +295,11 @@ public:
     // and an empty list; a folder that is there but cannot be read gives its
     // failure, and no names, never an empty list that looks like one.
     virtual IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) = 0;
+    // The same for every entry whose name matches, whatever it is (a file, a
+    // folder, a symlink, a FIFO): for a caller that must tell a name that is
+    // there but is no file from a name that is not there.
+    virtual IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern,
+                                 std::vector<std::string>* names) = 0;
 
     // Makes everything written so far durable before the caller goes on to
     // destroy what it protects.

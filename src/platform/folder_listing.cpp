@@ -150,6 +150,16 @@ std::vector<std::string> FolderListing::Matching(const NamePattern& pattern, con
     return names;
 }
 
+std::vector<std::string> FolderListing::MatchingAnyType(const NamePattern& pattern) const {
+    if (pattern.MatchesNothing()) return {};
+    std::vector<std::string> names;
+    for (std::uint32_t index : WithFoldedPrefix(pattern.FoldedPrefix())) {
+        const std::string_view name = NameOf(entries_[index]);
+        if (name.front() != '.' && pattern.Matches(name)) names.emplace_back(name);
+    }
+    return names;
+}
+
 std::vector<std::string> FolderListing::RegularFilesStartingWith(const std::string& prefix, const TypeLookup& typeOf) {
     std::vector<std::string> names;
     for (std::uint32_t index : WithFoldedPrefix(FoldCase(prefix))) {

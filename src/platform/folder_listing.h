@@ -38,6 +38,8 @@ public:
     // in listing order; types are resolved by typeOf where the listing left
     // them unknown.
     std::vector<std::string> Matching(const NamePattern& pattern, const TypeLookup& typeOf);
+    // The same for entries of any type (files, folders, links, others).
+    std::vector<std::string> MatchingAnyType(const NamePattern& pattern) const;
 
     // Names of the regular files that begin with the prefix (letter case
     // counts), hidden ones included.

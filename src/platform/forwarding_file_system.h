@@ -57,6 +57,9 @@ public:
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override {
         return inner_.List(folder, pattern, names);
     }
+    IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override {
+        return inner_.ListEntries(folder, pattern, names);
+    }
     IoStatus Sync(const FolderPath& folder) override { return inner_.Sync(folder); }
     IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override {
         return inner_.FreeSpace(folder, bytes, blockSize);

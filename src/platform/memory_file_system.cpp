@@ -186,6 +186,18 @@ IoStatus MemoryFileSystem::List(const FolderPath& folder, const NamePattern& pat
     return IoStatus::Ok();
 }
 
+IoStatus MemoryFileSystem::ListEntries(const FolderPath& folder, const NamePattern& pattern,
+                                      std::vector<std::string>* names) {
+    if (IoStatus status = List(folder, pattern, names); !status.ok()) return status;
+    const std::string key = KeyOf(folder);
+    for (const auto& [folderKey, below] : folders_) {
+        if (!folderKey.starts_with(key + "/") || below.path.size() != folder.folders.size() + 1) continue;
+        const std::string& name = below.path.back();
+        if (name.front() != '.' && name != kParentFolder && pattern.Matches(name)) names->push_back(name);
+    }
+    return IoStatus::Ok();
+}
+
 IoStatus MemoryFileSystem::Sync(const FolderPath&) { return IoStatus::Ok(); }
 
 IoStatus MemoryFileSystem::RemoveLeftovers(const FolderPath& folder) {

@@ -80,6 +80,8 @@ public:
     void DeletionsToCome(std::span<const FilePath>) override {}
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
+    // The files and the sub-folders.
+    IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     IoStatus FreeSpace(const FolderPath&, std::uint64_t* bytes, std::uint64_t* blockSize) override {
         *bytes = UINT64_MAX;

@@ -64,7 +64,7 @@ TEST(ExitCodes, EveryCommandEndsEveryMistakeTheSameWay) {
         {{"restore", "--before", "abc"}, 2, "--before takes a run id from 'history', e.g. 3", true},
         {{"restore", "--before", "0"}, 2, "--before takes a run id from 'history', e.g. 3", true},
         {{"restore", "--before", "-1"}, 2, "--before takes a run id from 'history', e.g. 3", true},
-        {{"restore", "--before", "99999999999"}, 2, "--before takes a run id from 'history', e.g. 3", true},
+        {{"restore", "--before", "9999999999999"}, 2, "--before takes a run id from 'history', e.g. 3", true},
         {{"restore", "--before", "99"}, 2, kNoDeletionRun, false},
         {{"history", "--limit", "x"}, 2, "--limit takes a number of runs, e.g. 10", true},
         {{"history", "show", "abc"}, 2, "history show takes a run id from 'history', e.g. 3", true},

@@ -106,11 +106,12 @@ TEST(RunHistoryCommands, ALongRunIsOneLineAndARunUnderWayReadsRunning) {
                                    units[4] + " +" + std::to_string(units.size() - 5) + " more"))
         << lines[0];
 
-    // A record without its end is a run under way while the folder is held, else one cut short.
+    // A record without its end is a run under way while the folder is held, else one cut short:
+    // as the run wrote it before its first deletion, whole, without the lines of its end.
     const std::filesystem::path record = folder.data() / "restore/.history/000001.run";
-    std::string text = ReadOutput(record.string());
-    text.erase(text.find("\nended "));
-    text += "\n";
+    std::string text;
+    for (const std::string& line : LinesOf(ReadOutput(record.string())))
+        if (!line.starts_with("ended ") && !line.starts_with("outcome ") && !line.starts_with("apart ")) text += line + "\n";
     std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
     EXPECT_NE(RunTool({"history", "--db", db}).out.find("  cut short  "), std::string::npos);
     {

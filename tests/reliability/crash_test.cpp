@@ -81,6 +81,8 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
 
         ExpectNoSearchFinds(scene, temporaries);
         ExpectNothingLost(scene, before, /*leftoversAllowed=*/true);
+        // The restore in it was the next command on the tree as the crash left it.
+        ExpectNoCopySharesALiveFile(scene);
         scene.Reset(crashed);
         ExpectUndoneByItsRecord(scene, before);
 

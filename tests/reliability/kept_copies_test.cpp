@@ -17,7 +17,7 @@
 #include "db/database_folder.h"
 #include "db/failure.h"
 #include "files/run_history.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "reliability/reliability_fixture.h"
 #include "support/held_lock.h"
 
@@ -46,7 +46,7 @@ enum class Writer { InPlace, ByRename };
 // has a copy in the backup, as the traffic system would.
 void WriteTheLiveFiles(const Scene& scene, Writer writer) {
     InAnotherProcess([&] {
-        for (const fs::path folder : {scene.data(), scene.data() / "units"}) {
+        for (const fs::path& folder : {scene.data(), scene.data() / "units"}) {
             for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
                 const std::string leaf = entry.path().filename().string();
                 const fs::path copy = scene.data() / "restore" / fs::relative(entry.path(), scene.data());

@@ -1,5 +1,6 @@
 #include "reliability/reliability_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,9 @@ bool IsTemporary(const std::string& name, const std::string& value) {
     return IsFile(value) && IsTemporaryName(LeafOf(name));
 }
 
-void AddEntries(const fs::path& root, const fs::path& top, FolderState& state) {
+using FileTimes = std::map<std::pair<std::string, std::size_t>, timespec>;
+
+void AddEntries(const fs::path& root, const fs::path& top, FolderState& state, FileTimes* times = nullptr) {
     std::error_code error;
     const auto add = [&](const fs::path& path, const fs::file_status& status) {
         const std::string name = path.lexically_relative(root).string();
@@ -43,6 +46,9 @@ void AddEntries(const fs::path& root, const fs::path& top, FolderState& state) {
         else if (fs::is_regular_file(status)) {
             const Bytes bytes = ReadBytes(path);
             state[name] = std::string(kFile) + std::string(bytes.begin(), bytes.end());
+            struct stat st {};
+            if (times && lstat(path.c_str(), &st) == 0)
+                (*times)[{name, std::hash<std::string>{}(state[name])}] = st.st_mtim;
         } else state[name] = "other";
     };
     const fs::file_status status = fs::symlink_status(top, error);
@@ -147,8 +153,8 @@ void ExpectBackupOfEveryChange(const FolderState& before, const FolderState& aft
 
 FolderState Scene::Folders() const {
     FolderState state;
-    AddEntries(root(), data(), state);
-    AddEntries(root(), divr(), state);
+    AddEntries(root(), data(), state, &times_);
+    AddEntries(root(), divr(), state, &times_);
     return state;
 }
 
@@ -168,6 +174,10 @@ void Scene::Reset(const FolderState& folders) const {
         else if (IsFile(value)) {
             const std::string content = ContentOf(value);
             WriteBytes(path, Bytes(content.begin(), content.end()));
+            if (const auto time = times_.find({name, std::hash<std::string>{}(value)}); time != times_.end()) {
+                const timespec times[2] = {time->second, time->second};
+                utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,11 +38,15 @@ public:
     // The database and route folders, the backup folder inside data included.
     FolderState Folders() const;
     FolderState Canary() const;
-    // Puts data and divr back exactly as the state has them (the canary stays as it is).
+    // Puts data and divr back exactly as the state has them (the canary stays
+    // as it is); each file with the modification time it had when the state
+    // was taken, since a run's record holds its copies' times.
     void Reset(const FolderState& folders) const;
 
 private:
     ScratchFolder scratch_{ScratchFolder::Place::InMemory};
+    // The modification time of each file of the states taken, by name and content.
+    mutable std::map<std::pair<std::string, std::size_t>, timespec> times_;
 };
 
 // The backup folder inside the database folder ("data/restore" in any letter case).

@@ -279,6 +279,18 @@ IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& patt
     return IoStatus::Ok();
 }
 
+IoStatus PosixFileSystem::ListEntries(const FolderPath& folder, const NamePattern& pattern,
+                                     std::vector<std::string>* names) {
+    names->clear();
+    int error = 0;
+    Folder* opened = FolderOf(folder, &error);
+    if (!opened) return error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
+    FolderListing* listing = ListingOf(*opened, &error);
+    if (!listing) return posix::StatusOf(error);
+    *names = listing->MatchingAnyType(pattern);
+    return IoStatus::Ok();
+}
+
 // A file's data is flushed before it takes its name (by the write, the copy
 // or the batch), so what is left are the names: each folder this command
 // changed is flushed, several at once so the journal commits them together.

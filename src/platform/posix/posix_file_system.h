@@ -66,6 +66,7 @@ public:
     void DeletionsToCome(std::span<const FilePath> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
+    IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override;
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
