@@ -7,6 +7,7 @@
 
 #include "db/printable_text.h"
 #include "cli/item_list.h"
+#include "files/room.h"
 #include "cli/json_output.h"
 #include "platform/text_case.h"
 #include "cli/problem_output.h"
@@ -88,6 +89,10 @@ void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t 
                      copies + " and delete " + Counted(plan.filesDeleted.size(), "file", "files") + " (--files names them)");
     }
     PrintItems(out, width, "rewrite the files", Printables(plan.filesWritten));
+    if (plan.roomToUndo) {
+        out << "room to undo it" << (plan.roomToUndo->earlierRuns ? " with the earlier runs not undone" : "") << ": "
+            << Megabytes(plan.roomToUndo->needed) << " needed, " << Megabytes(plan.roomToUndo->free) << " free\n";
+    }
     for (const auto& message : plan.messages) out << "and show the message: " << Printable(message) << '\n';
     if (!plan.stopsWith) {
         out << "and complete.\n";
@@ -122,6 +127,10 @@ nlohmann::json PlanJson(const Plan& plan) {
         {"completed", !plan.stopsWith.has_value()},
         {"failure", plan.stopsWith ? nlohmann::json(Printable(*plan.stopsWith)) : nlohmann::json(nullptr)},
         {"otherProblems", ProblemsJson(plan.otherProblems)},
+        {"roomToUndo", plan.roomToUndo ? nlohmann::json{{"needed", plan.roomToUndo->needed},
+                                                        {"free", plan.roomToUndo->free},
+                                                        {"earlierRuns", plan.roomToUndo->earlierRuns}}
+                                       : nlohmann::json(nullptr)},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/failure.h"
+#include "files/room.h"
 
 namespace vardeck {
 
@@ -19,12 +20,23 @@ void EnsureRoomToRestore(const RunContext& run) {
     std::uint64_t free = 0, blockSize = 1;
     // Where the file system cannot tell, the run goes on as it always did.
     if (!run.fs().FreeSpace(run.database.Root(), &free, &blockSize).ok()) return;
-    const std::uint64_t needed = run.copies.RoomToCopyBackSecondNames(blockSize);
+    // A copy that is a file of its own took its room when it was made; a
+    // prediction made none, so each of its copies is counted.
+    const std::uint64_t thisRun = run.roomOfCopies == RunContext::CopiesCount::SecondNames
+                                      ? run.copies.RoomToCopyBackSecondNames(blockSize)
+                                      : run.copies.RoomToCopyBackAll(blockSize);
+    // A restore after this run may be asked to undo the earlier ones too.
+    const std::size_t earlierRuns = run.outcome.earlierRunsNotUndone;
+    const std::uint64_t needed = thisRun + RoomFor(run.outcome.earlierKeptSizes, blockSize);
+    run.outcome.roomToUndo = RunOutcome::RoomToUndo{needed, free, earlierRuns};
     if (needed <= free) return;
-    auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000) + " MB"; };
-    throw Failure("Not enough free space on the disk to restore the files this run deletes or rewrites (" +
-                  megabytes(needed) + " needed, " + megabytes(free) +
-                  " free). Nothing was deleted; make room and start it again.");
+    const std::string figures = " (" + Megabytes(needed) + " needed, " + Megabytes(free) + " free). ";
+    if (earlierRuns == 0)
+        throw Failure("Not enough free space on the disk to restore the files this run deletes or rewrites" + figures +
+                      "Nothing was deleted; make room and start it again.");
+    throw Failure("Not enough free space on the disk to undo this run and the " + std::to_string(earlierRuns) +
+                  (earlierRuns == 1 ? " earlier run" : " earlier runs") + " not undone" + figures +
+                  "Nothing was deleted; make room (`history forget` lets settled runs go) and start it again.");
 }
 
 void SecureBackup(const RunContext& run) { ThrowIfFailed(run.fs().Sync(run.backup().Folder())); }

@@ -30,6 +30,9 @@ RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws);
 // Before a run's first copy: removes the temporaries a crash may have left
 // where a run writes.
 void RemoveLeftoversOfACrash(const Workspace& ws);
+// What a restore of the runs not undone before this one would copy back, for
+// the run's room check.
+void FindEarlierRunsToUndo(const Workspace& ws, RunOutcome& outcome);
 // Then readies the folder for a run of the plan: stops at two names of the run
 // that differ only in letter case (or a folder that cannot be listed), and
 // makes the backup folders.

@@ -27,6 +27,11 @@ struct RunContext {
     RunRecorder& history;
     ProgressSink& progress;
     RunOutcome& outcome;
+    // How the room check counts the run's own copies: a run's copies that are
+    // files of their own took their room when made, so only its second names
+    // count; a prediction made no copy on disk, so every one counts.
+    enum class CopiesCount { SecondNames, Every };
+    CopiesCount roomOfCopies = CopiesCount::SecondNames;
 
     FileSystem& fs() const { return database.fs(); }
     Backup backup() const { return Backup{database}; }
@@ -34,7 +39,7 @@ struct RunContext {
     RunCopies Copies() const { return {copies, history}; }
     // The same run working through `staged`, the same folder through another file system.
     RunContext Through(const DatabaseFolder& staged) const {
-        return {staged, model, messages, plan, copies, history, progress, outcome};
+        return {staged, model, messages, plan, copies, history, progress, outcome, roomOfCopies};
     }
 };
 

@@ -193,6 +193,12 @@ void RemoveLeftoversOfACrash(const Workspace& ws) {
         fs.RemoveLeftovers(folder);
 }
 
+void FindEarlierRunsToUndo(const Workspace& ws, RunOutcome& outcome) {
+    KeptToUndo earlier = KeptByRunsNotUndone(ReadHistory(ws.backup()));
+    outcome.earlierKeptSizes = std::move(earlier.sizes);
+    outcome.earlierRunsNotUndone = earlier.runs;
+}
+
 void ReadyForRun(const RunFootprint& plan, const Workspace& ws) {
     RefuseCaseTwinsInTheRun(plan, ws);
     CreateBackupFolders(ws.backup());
@@ -224,12 +230,14 @@ RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& pr
             RemoveLeftoversOfACrash(ws);
             // A run cut short by a crash may have left copies that are still the live files.
             SettleEarlierRuns(ws.backup());
+            FindEarlierRunsToUndo(ws, outcome);
             ReadyForRun(plan, ws);
         });
         const std::unique_ptr<RunHistory> history =
             RefusedIfFails([&] { return RunHistory::Begin(ws.backup(), "delete", plan.Selection); });
         CopiedFiles copies;
-        RunContext run{ws.database, ws.model, ws.messages, plan, copies, *history, progress, outcome};
+        RunContext run{ws.database, ws.model, ws.messages, plan, copies, *history, progress, outcome,
+                       RunContext::CopiesCount::SecondNames};
         try {
             BackUpDeleteAndRewrite(run);
         } catch (const Failure& failure) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -80,6 +81,18 @@ struct RunOutcome {
     StringList removedSections;
     std::vector<DroppedHistoryRecord> droppedHistory;
     std::vector<int> clearedSlots;  // time-of-day slots set to 0, in the order cleared
+    // The room a restore of this run and every earlier one not undone would
+    // take, and the room free, as the run's last check before its first
+    // deletion found them (none where the file system cannot tell).
+    struct RoomToUndo {
+        std::uint64_t needed = 0;
+        std::uint64_t free = 0;
+        std::size_t earlierRuns = 0;
+    };
+    std::optional<RoomToUndo> roomToUndo;
+    // What a restore of the earlier runs not undone would copy back, as the run found them at its start.
+    std::vector<std::uint64_t> earlierKeptSizes;
+    std::size_t earlierRunsNotUndone = 0;
 
     // The run loaded hist.dir with `count` records.
     void HistoryLoaded(std::size_t count);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/failure.h"
+#include "files/room.h"
 #include "platform/identify_in_groups.h"
 #include "platform/text_case.h"
 
@@ -18,7 +19,10 @@ bool SameButForStatusTime(FileIdentity a, const FileIdentity& b) {
 
 }  // namespace
 
-void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) { files_[keys_.KeyOf(file)] = identity; }
+void CopiedFiles::Copied(const FilePath& file, const FileIdentity& identity) {
+    files_[keys_.KeyOf(file)] = identity;
+    sizes_.push_back(identity.size);
+}
 
 void CopiedFiles::Rewritten(const FilePath& file, const FileIdentity& identity) { files_[keys_.KeyOf(file)] = identity; }
 
@@ -33,10 +37,11 @@ void CopiedFiles::CopiedAsSecondName(const FilePath& file, const FolderPath& cop
 }
 
 std::uint64_t CopiedFiles::RoomToCopyBackSecondNames(std::uint64_t blockSize) const {
-    blockSize = std::max<std::uint64_t>(blockSize, 1);
-    std::uint64_t room = 0;
-    for (std::uint64_t size : secondNameSizes_) room += (size + blockSize - 1) / blockSize * blockSize;
-    return room;
+    return RoomFor(std::vector<std::uint64_t>(secondNameSizes_.begin(), secondNameSizes_.end()), blockSize);
+}
+
+std::uint64_t CopiedFiles::RoomToCopyBackAll(std::uint64_t blockSize) const {
+    return RoomFor(std::vector<std::uint64_t>(sizes_.begin(), sizes_.end()), blockSize);
 }
 
 // Through the copy, not the file's own name: a file put in its place since is

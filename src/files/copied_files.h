@@ -39,6 +39,8 @@ public:
     // name, in blocks of the given size: those files keep their blocks when
     // the run deletes them, and a copy back takes new ones.
     std::uint64_t RoomToCopyBackSecondNames(std::uint64_t blockSize) const;
+    // The room Restore needs to copy back every file copied.
+    std::uint64_t RoomToCopyBackAll(std::uint64_t blockSize) const;
 
     // What the run may find at the name: the identity of the file it may
     // change, or nullopt where no file may stand.
@@ -59,6 +61,7 @@ private:
     std::unordered_map<Key, FileIdentity, FileKeys::Hash> files_;
     std::deque<SecondName> secondNames_;  // not identified again yet
     std::deque<std::uint64_t> secondNameSizes_;  // of every one the run met
+    std::deque<std::uint64_t> sizes_;            // of every copy
 };
 
 // Deletes the file only while it is the one the run copied (unchecked without

@@ -1,79 +1,89 @@
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "db/failure.h"
 #include "files/backup.h"
 #include "files/case_twins.h"
+#include "files/keep_apart.h"
 #include "files/restore_folders.h"
+#include "files/room.h"
 #include "files/run_history.h"
 #include "platform/folder_session.h"
+#include "platform/identify_in_groups.h"
+#include "platform/text_case.h"
 
 namespace vardeck {
 namespace {
 
-// One file to bring back, and whether its copy was made.
-struct Attempt {
-    std::string target;  // as the user reads it
-    bool copied = false;
-};
-
-// Copies each named file of one folder of copies over its namesake, in the batch.
-void CopyFolderBack(CopyBatch& batch, const FolderPath& from, const std::vector<std::string>& names,
-                    const FolderPath& to, std::vector<Attempt>& attempts) {
-    for (const std::string& name : names) {
-        const FilePath target = In(to, name);
-        attempts.push_back({target.Display(), batch.Copy(In(from, name), target).outcome == CopyOutcome::Copied});
-    }
-}
-
-// Names the copies of the batch after one flush, and counts what came back;
-// the files not brought back are named in the order they were tried.
-void FinishCopyingBack(CopyBatch& batch, const std::vector<Attempt>& attempts, CopiedBack& done) {
+// Copies each file over its namesake, in the batch, and counts what came back
+// after one flush; the files not brought back are named in the order tried.
+void CopyEachBack(CopyBatch& batch, const std::vector<CopyBackItem>& items, CopiedBack& done) {
+    std::vector<bool> copied;
+    for (const CopyBackItem& item : items) copied.push_back(batch.Copy(item.copy, item.target).outcome == CopyOutcome::Copied);
     batch.Finish();  // a copy it could not name is among those it leaves out
     std::unordered_set<std::string> leftOut;
     for (const FilePath& target : batch.TakeLeftOut()) leftOut.insert(target.Display());
-    for (const Attempt& attempt : attempts) {
-        if (attempt.copied && !leftOut.count(attempt.target))
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string target = items[i].target.Display();
+        if (copied[i] && !leftOut.count(target))
             ++done.files;
         else
-            done.notRestored.push_back(attempt.target);
+            done.notRestored.push_back(target);
     }
 }
-
-// No file has been copied back, or tried, by this command yet.
-bool NothingCopiedBack(const CopiedBack& done) { return done.files == 0 && done.notRestored.empty(); }
 
 }  // namespace
 
 // A folder of copies that is there but cannot be read is named among what
 // could not be restored, once the others have been copied back; copies that
 // would collide are refused before anything is copied.
-void CopyBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiedBack& done,
-              const std::set<std::string>* leaveOut) {
+void ListCopiesBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& copies, CopiesBack& back,
+                    const std::set<std::string>* leaveOut) {
     const FolderPath pairs[][2] = {{copies, db.Root()}, {copies.Sub("units"), db.Units()}, {copies.Sub("divr"), db.Routes()}};
-    std::vector<std::string> unreadable;
-    std::vector<std::string> names[3];
-    bool readable[3] = {};
     for (std::size_t i = 0; i < 3; ++i) {
-        const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names[i]);
-        readable[i] = listed.ok();
+        std::vector<std::string> names;
+        const IoStatus listed = fs.List(pairs[i][0], NamePattern::Glob("*"), &names);
+        if (!listed.ok()) {
+            back.unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + listed.Text() + ")");
+            continue;
+        }
+        // Nothing is copied back before every folder is listed: a collision refuses the restore.
+        RefusedIfFails([&] { RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]); });
         const std::string prefix = i == 0 ? "" : i == 1 ? "units/" : "divr/";
-        if (leaveOut) std::erase_if(names[i], [&](const std::string& name) { return leaveOut->contains(prefix + name); });
-        if (!readable[i])
-            unreadable.push_back(pairs[i][0].Display() + " (the folder cannot be read: " + listed.Text() + ")");
-        else if (NothingCopiedBack(done))
-            RefusedIfFails([&] { RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]); });
-        else
-            RefuseCollidingCopies(fs, pairs[i][0], pairs[i][1]);
+        for (const std::string& name : names)
+            if (!leaveOut || !leaveOut->contains(prefix + name))
+                back.items.push_back({In(pairs[i][0], name), In(pairs[i][1], name)});
     }
+}
+
+void BringBack(FileSystem& fs, const DatabaseFolder& db, CopiesBack back, CopiedBack& done) {
+    // The last copy listed for a name is the one that stands in the end: it alone is copied.
+    std::unordered_map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < back.items.size(); ++i) last[FoldCase(back.items[i].target.Display())] = i;
+    std::vector<CopyBackItem> items;
+    for (std::size_t i = 0; i < back.items.size(); ++i)
+        if (last[FoldCase(back.items[i].target.Display())] == i) items.push_back(back.items[i]);
+
+    // A name that still leads to the copy's own file has nothing to copy back.
+    std::vector<std::optional<FileIdentity>> copies(items.size()), targets(items.size());
+    IdentifyInGroups(
+        fs, items.size() * 2, [&](std::size_t k) { return k % 2 ? items[k / 2].target : items[k / 2].copy; },
+        [&](std::size_t k, const Identified& now) { (k % 2 ? targets : copies)[k / 2] = now.identity; });
+    std::vector<CopyBackItem> toCopy;
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (SameFile(copies[i], targets[i])) continue;
+        toCopy.push_back(items[i]);
+        sizes.push_back(copies[i] ? copies[i]->size : 0);
+    }
+    RefusedIfFails([&] { EnsureRoomToCopyBack(fs, db, sizes); });
+
     // Every file goes to a temporary first; one flush, then the renames in order.
     const std::unique_ptr<CopyBatch> batch = fs.StartCopyBackBatch();
-    std::vector<Attempt> attempts;
-    for (std::size_t i = 0; i < 3; ++i)
-        if (readable[i]) CopyFolderBack(*batch, pairs[i][0], names[i], pairs[i][1], attempts);
-    FinishCopyingBack(*batch, attempts, done);
-    done.notRestored.insert(done.notRestored.end(), unreadable.begin(), unreadable.end());
+    CopyEachBack(*batch, toCopy, done);
+    done.notRestored.insert(done.notRestored.end(), back.unreadable.begin(), back.unreadable.end());
 }
 
 void ThrowIfNotAllRestored(const CopiedBack& done) {
@@ -94,8 +104,10 @@ std::size_t RestoreBackup(const Backup& backup) {
         fs.RemoveLeftovers(folder);
     // Copies that are still one file with the live ones are made files of their own first.
     SettleEarlierRuns(backup);
+    CopiesBack back;
+    ListCopiesBack(fs, backup.db, backup.Folder(), back);
     CopiedBack done;
-    CopyBack(fs, backup.db, backup.Folder(), done);
+    BringBack(fs, backup.db, std::move(back), done);
     ThrowIfNotAllRestored(done);
     return done.files;
 }

@@ -43,10 +43,12 @@ std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial) {
     for (const FolderPath& folder : {backup.Folder(), backup.db.Root(), backup.UnitsFolder(), backup.db.Units(),
                                      backup.RoutesFolder(), backup.db.Routes(), backup.HistoryFolder()})
         fs.RemoveLeftovers(folder);
-    CopiedBack done;
+    CopiesBack back;
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].id >= id && records[i].Undoable())
-            CopyBack(fs, backup.db, RunFolder(backup, records[i].id), done, &leftOut[i]);
+            ListCopiesBack(fs, backup.db, RunFolder(backup, records[i].id), back, &leftOut[i]);
+    CopiedBack done;
+    BringBack(fs, backup.db, std::move(back), done);
     RecordRestore(backup, "restore --before " + std::to_string(id), done);
     ThrowIfNotAllRestored(done);
     if (!problems.empty())

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 #include "db/failure.h"
 #include "db/printable_text.h"
 #include "files/list_helpers.h"
+#include "platform/text_case.h"
 #include "platform/identify_in_groups.h"
 #include "platform/who_and_when.h"
 
@@ -211,6 +213,27 @@ std::vector<RunRecord> ReadHistory(const Backup& backup, Verify verify) {
                 !record.Damaged() && !problems.empty())
                 record.damage = problems.front();
     return records;
+}
+
+KeptToUndo KeptByRunsNotUndone(const std::vector<RunRecord>& runs) {
+    // A restore of the state before N that ended done undid the runs from N on.
+    RunId undoneFrom = kLargestRunId + 1;
+    KeptToUndo room;
+    std::unordered_map<std::string, std::uint64_t> largest;
+    for (const RunRecord& run : runs) {  // newest first
+        RunId before = 0;
+        if (run.outcome == "done" && run.kind.starts_with("restore --before ") &&
+            std::from_chars(run.kind.data() + 17, run.kind.data() + run.kind.size(), before).ec == std::errc())
+            undoneFrom = std::min(undoneFrom, before);
+        if (run.kind != "delete" || run.id >= undoneFrom) continue;
+        ++room.runs;
+        for (const KeptCopy& kept : run.kept) {
+            std::uint64_t& size = largest[FoldCase(kept.name)];
+            size = std::max(size, kept.size);
+        }
+    }
+    for (const auto& [name, size] : largest) room.sizes.push_back(size);
+    return room;
 }
 
 std::vector<std::string> ProblemsOf(FileSystem& fs, const Backup& backup, const RunRecord& record,

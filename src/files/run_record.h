@@ -80,6 +80,14 @@ enum class Verify { RecordsOnly, KeptCopies };
 // is not what was kept is damaged too.
 std::vector<RunRecord> ReadHistory(const Backup& backup, Verify verify = Verify::RecordsOnly);
 
+// What a restore of the runs not undone would copy back: the size of the
+// largest copy of each name they kept, and how many runs that is.
+struct KeptToUndo {
+    std::vector<std::uint64_t> sizes;
+    std::size_t runs = 0;
+};
+KeptToUndo KeptByRunsNotUndone(const std::vector<RunRecord>& runs);
+
 // Each reason why the run's copies cannot bring back what it found, as a user
 // reads it: its record's damage, its folder missing, each copy it lists that
 // is missing or not what was kept (the name of each such copy in

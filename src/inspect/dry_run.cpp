@@ -110,10 +110,12 @@ Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& sel
         const FolderSession session(ws.fs());
         const auto lock = ws.database.LockForChanges();
         RemoveLeftoversOfACrash(ws);
+        FindEarlierRunsToUndo(ws, outcome);
         ReadyForRun(run, ws);
         CopiedFiles copies;
         RecordsNothing noRecord;  // a prediction is no run: the history of runs is left as it is
-        RunContext context{ws.database, ws.model, ws.messages, run, copies, noRecord, shown, outcome};
+        RunContext context{ws.database, ws.model, ws.messages, run, copies, noRecord, shown, outcome,
+                           RunContext::CopiesCount::Every};
         BackUpDeleteAndRewrite(context);
     } catch (const Failure& failure) {
         plan.stopsWith = ErrorBoxText(failure.what());
@@ -128,6 +130,7 @@ Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& sel
     ReadChanges(ws.database, overlay.End(), plan);
     plan.droppedHistory = SortedOnce(outcome.droppedHistory, [](const DroppedHistoryRecord& r) { return r.index; });
     plan.clearedSlots = SortedOnce(outcome.clearedSlots, [](int slot) { return slot; });
+    plan.roomToUndo = outcome.roomToUndo;
 
     // A run that stops shows only its first obstacle; the check names the others.
     if (plan.stopsWith) {

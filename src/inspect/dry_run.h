@@ -38,6 +38,8 @@ struct Plan {
     std::vector<std::string> messages;      // the plain messages delete would print, in order
     std::optional<std::string> stopsWith;   // the last line delete would print when it stops half-way
     std::vector<Problem> otherProblems;     // when it stops: what else in the folder can stop this run
+    // The room a restore of this run and the earlier runs not undone would take.
+    std::optional<RunOutcome::RoomToUndo> roomToUndo;
 };
 
 // How much of the plan the caller reads.
