@@ -41,6 +41,19 @@ bool Recorded(const Backup& backup, RunId id) {
     return false;
 }
 
+// The latest copy of each name is not the state before any one of several runs.
+void NoteSeveralRuns(const Backup& backup, StderrReporter& reporter) {
+    try {
+        const std::size_t runs = KeptByRunsNotUndone(ReadHistory(backup)).runs;
+        if (runs < 2) return;
+        reporter.ShowNote("Note: the backup holds the copies of " + std::to_string(runs) +
+                             " runs not undone; restore brings back the latest copy of each file, not the state "
+                             "before one of them (`vardeck-delete-cli restore --before ID` brings that back).");
+    } catch (const Failure&) {
+        // A history that cannot be read says nothing here; restore goes on.
+    }
+}
+
 // The database is not loaded, and units.dir need not be there: a folder whose
 // directory files are broken or gone must still be restorable from its backup.
 int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& options) {
@@ -57,6 +70,14 @@ int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& 
     const Backup backup = ws.backup();
     const std::string backupPath = PrintablePath(ws.database.path() / backup.BackupDir);
     if (!session.FolderFound()) return kNoDatabase;
+    // Held from here: a run that has not made its backup folder yet is still a run under way.
+    std::shared_ptr<FolderLock> lock;
+    try {
+        lock = ws.database.LockForChanges();
+    } catch (const Failure& failure) {
+        reporter.ShowFailure(failure.what());
+        return kFailed;
+    }
     if (!session.fs().FolderExists(backup.Folder())) {
         if (options.json) {
             PrintRestoreJson(state, ws, backupPath, before, false, 0);
@@ -70,6 +91,7 @@ int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& 
                       " in the backup folder's history: `vardeck-delete-cli history` lists the runs.");
         return kUsage;
     }
+    if (!before) NoteSeveralRuns(backup, reporter);
     std::size_t files = 0;
     try {
         files = before ? RestoreBefore(backup, *before, options.partial) : RestoreBackup(backup);

@@ -1,6 +1,7 @@
 // The history of runs from the command line: `history`, `restore --before`,
 // and two real `delete` processes on one folder.
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -165,6 +166,40 @@ TEST(RunHistoryCommands, TwoRealDeletesOnOneFolderNeverUndoEachOther) {
         EXPECT_EQ(undone.exitStatus, 0) << undone.err;
         EXPECT_EQ(Differences(original, SnapshotWithoutBackup(folder)), std::vector<std::string>{});
     }
+}
+
+// The folder held by another run (before it has made its backup folder): the
+// in-use text, nothing restored. After several runs a plain restore says that
+// what it brings back is the latest copy of each file and points to --before;
+// a gap in the history names what is missing and how to restore the rest.
+TEST(RestoreContract, InUseSeveralRunsAndAGapAreEachSaidInOneLine) {
+    ScratchFolder folder;
+    WriteSampleDatabase(folder.root(), {.units = 12, .seed = 4});
+    const std::string db = folder.data().string();
+    {
+        const HeldLock held(folder.data(), LOCK_EX);
+        const ToolRun busy = RunTool({"restore", "--db", db});
+        EXPECT_EQ(busy.exitStatus, 1);
+        EXPECT_EQ(busy.ErrLines().back(), "The database folder is in use by another run of Vardeck-Delete.");
+        EXPECT_FALSE(std::filesystem::exists(folder.data() / "restore"));
+    }
+    const std::vector<std::string> units = ListedUnits(folder.data());
+    ASSERT_EQ(Delete(folder, Every(units, 4, 0)).exitStatus, 0);
+    ASSERT_EQ(Delete(folder, Every(units, 4, 1)).exitStatus, 0);
+    const ToolRun plain = RunTool({"restore", "--db", db});
+    EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_NE(plain.err.find("the backup holds the copies of 2 runs not undone"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("restore --before ID"), std::string::npos) << plain.err;
+
+    std::filesystem::resize_file(folder.data() / "restore/.history/000002.run", 0);
+    const ToolRun gap = RunTool({"restore", "--db", db, "--before", "1"});
+    EXPECT_EQ(gap.exitStatus, 1);
+    const std::vector<std::string> lines = gap.ErrLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Nothing was restored: run 2: its record restore/.history/000002.run is empty.");
+    EXPECT_EQ(lines.back(), "`vardeck-delete-cli restore --before 1 --partial` brings back what the history still holds.");
+    const ToolRun history = RunTool({"history", "--db", db, "--json"});
+    EXPECT_EQ(history.Json()["runs"][0]["outcome"], "damaged") << history.out;
 }
 
 // As an ordinary user, for whom a folder without read permission cannot be
