@@ -19,6 +19,8 @@
 #include "db/failure.h"
 #include "db/printable_text.h"
 #include "deletion/deletion.h"
+#include "files/run_history.h"
+#include "files/stop_point.h"
 #include "inspect/dry_run.h"
 #include "platform/terminal.h"
 
@@ -45,6 +47,25 @@ void ShowRefusal(const Plan& plan, StderrReporter& reporter) {
     reporter.ShowMessage("Nothing was changed: the run would stop half-way (`vardeck-delete-cli plan` shows it all; "
                          "--force runs it anyway), with:");
     reporter.Fail(*plan.stopsWith);
+}
+
+// A run stopped on request says how far it got, and last how to undo it.
+void ShowStop(const Workspace& ws, const RunOutcome& run, const std::string& stop, StderrReporter& reporter) {
+    reporter.WipeProgress();
+    const std::string folder = PrintablePath(ws.database.path());
+    if (run.recordedAs == 0) {
+        reporter.ShowMessage(stop + " before the run began; nothing was changed.");
+        return;
+    }
+    for (const RunRecord& record : ReadHistory(ws.backup())) {
+        if (record.id != run.recordedAs) continue;
+        reporter.ShowMessage(stop + ": run " + std::to_string(record.id) + " stopped with " +
+                             std::to_string(record.copied) + " files copied into the backup, " +
+                             std::to_string(record.deleted) + " deleted and " + std::to_string(record.rewritten) +
+                             " rewritten.");
+    }
+    reporter.ShowMessage("To undo it: vardeck-delete-cli restore --db " + folder + " --before " +
+                         std::to_string(run.recordedAs));
 }
 
 // Where the question goes: to the person at the terminal, wherever stderr goes.
@@ -123,11 +144,17 @@ int RunDelete(ToolState& state, const DeleteOptions& options) {
     }
 
     const RunFootprint run = ResolveDependents(*selection, ws.model);
+    // From here a Ctrl-C, a hang-up or TERM stops the run between two changes.
+    const std::unique_ptr<StopRequests> stops = WatchStopRequests();
     RunOutcome outcome;
     try {
-        outcome = RunDeletion(run, ws, reporter);
+        outcome = RunDeletion(run, ws, reporter, *stops);
     } catch (const RunStopped& stopped) {
         if (options.json) state.PrintDocument(RunJson(ws, run, stopped.outcome, stopped.what()));
+        if (stopped.outcome.stoppedBy != StopSignal::None) {
+            ShowStop(ws, stopped.outcome, stopped.what(), reporter);
+            return ExitStatusOf(stopped.outcome.stoppedBy);
+        }
         reporter.ShowMessage("To undo what it changed: vardeck-delete-cli restore --db " +
                              PrintablePath(ws.database.path()));
         reporter.ShowFailure(stopped.what());

@@ -13,6 +13,7 @@
 #include "db/printable_text.h"
 #include "files/backup.h"
 #include "files/run_history.h"
+#include "files/stop_point.h"
 
 namespace vardeck::cli {
 namespace {
@@ -93,8 +94,13 @@ int RunRestore(ToolState& state, const CLI::App& command, const RestoreOptions& 
     }
     if (!before) NoteSeveralRuns(backup, reporter);
     std::size_t files = 0;
+    // From here a Ctrl-C, a hang-up or TERM stops it before its first change.
+    const std::unique_ptr<StopRequests> stops = WatchStopRequests();
     try {
-        files = before ? RestoreBefore(backup, *before, options.partial) : RestoreBackup(backup);
+        files = before ? RestoreBefore(backup, *before, options.partial, stops.get()) : RestoreBackup(backup, stops.get());
+    } catch (const StopAsked& stop) {
+        reporter.ShowMessage(std::string(stop.what()) + " before the first file was copied back; nothing was changed.");
+        return ExitStatusOf(stop.signal);
     } catch (const Failure& failure) {
         reporter.ShowFailure(failure.what());
         if (before && !options.partial && std::string_view(failure.what()).starts_with("Nothing was restored: "))

@@ -24,7 +24,8 @@ RunOutcome DeleteUnits(const StringList& selection, Workspace& ws, ProgressSink&
 // The run itself, on the plan ResolveDependents made from the loaded model:
 // holds the folder, checks that the model is current, makes the run's record
 // in the history and its context, and carries the run out.
-RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& progress);
+// A stop asked for through `stops` ends it between two changes, its outcome saying by what.
+RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& progress, const StopRequests& stops);
 RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws);
 
 // Before a run's first copy: removes the temporaries a crash may have left

@@ -9,6 +9,8 @@
 #include "files/backup.h"
 #include "files/copied_files.h"
 #include "files/run_recorder.h"
+#include "files/stop_point.h"
+#include "platform/stop_requests.h"
 
 namespace vardeck {
 
@@ -26,6 +28,7 @@ struct RunContext {
     CopiedFiles& copies;
     RunRecorder& history;
     ProgressSink& progress;
+    const StopRequests& stops;  // asked between two changes whether to stop there
     RunOutcome& outcome;
     // How the room check counts the run's own copies: a run's copies that are
     // files of their own took their room when made, so only its second names
@@ -39,8 +42,17 @@ struct RunContext {
     RunCopies Copies() const { return {copies, history}; }
     // The same run working through `staged`, the same folder through another file system.
     RunContext Through(const DatabaseFolder& staged) const {
-        return {staged, model, messages, plan, copies, history, progress, outcome, roomOfCopies};
+        return {staged, model, messages, plan, copies, history, progress, stops, outcome, roomOfCopies};
     }
 };
+
+// Stops the run here when a stop was asked for (StopAsked); the outcome says by what.
+inline void StopIfAsked(const StopRequests& stops, RunOutcome& outcome) {
+    if (const StopSignal signal = stops.Requested(); signal != StopSignal::None) {
+        outcome.stoppedBy = signal;
+        throw StopAsked(signal);
+    }
+}
+inline void StopIfAsked(const RunContext& run) { StopIfAsked(run.stops, run.outcome); }
 
 }  // namespace vardeck

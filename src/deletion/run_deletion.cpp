@@ -17,6 +17,7 @@
 #include "files/copied_files.h"
 #include "files/list_helpers.h"
 #include "files/run_history.h"
+#include "files/stop_point.h"
 #include "platform/folder_session.h"
 
 namespace vardeck {
@@ -69,6 +70,7 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
     const RunFootprint& plan = run.plan;
     ProgressReporter progress(run, "Backing up", plan.StepCount() + (plan.RemovesSections() ? 1 : 0));
     auto copyFile = [&](const FilePath& file, FootprintChange change) {
+        StopIfAsked(run);
         BackupFileOnce(backup, copies, batch, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
@@ -162,6 +164,7 @@ void DeleteOwnFiles(RunContext& run) {
             for (const FootprintName& entry : step) {
                 if (entry.change != FootprintChange::Deleted) continue;
                 deletes = true;
+                StopIfAsked(run);
                 if (const auto* file = std::get_if<FilePath>(&entry.name))
                     DeleteOne(fs, *file, copies);
                 else
@@ -176,10 +179,12 @@ void RewriteAndCleanUp(RunContext& run, CleanupRun& cleanup) {
     LoadHistory(run.database, run.model);
     run.outcome.HistoryLoaded(run.model.HistRecords.size());
 
-    RewriteUnitsDir(run);
-    RewriteDetsDir(run);
-    RewriteLinksDir(run);
-    RewriteStructDir(run);
+    // Each rewrite is staged whole: a stop between them leaves those staged unmade.
+    for (void (*rewrite)(RunContext&) : {RewriteUnitsDir, RewriteDetsDir, RewriteLinksDir, RewriteStructDir}) {
+        StopIfAsked(run);
+        rewrite(run);
+    }
+    StopIfAsked(run);
     UpdateSections(run, cleanup);
 }
 
@@ -217,7 +222,7 @@ void BackUpDeleteAndRewrite(RunContext& run) {
     WithChangesStaged(run, [&](RunContext& staged) { RewriteAndCleanUp(staged, cleanup); });
 }
 
-RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& progress) {
+RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& progress, const StopRequests& stops) {
     // Folders are opened afresh for this run (the one locked is the one worked in), and
     // listings are kept for one command only: the folder may have changed since the last.
     const FolderSession session(ws.fs());
@@ -233,15 +238,18 @@ RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& pr
             FindEarlierRunsToUndo(ws, outcome);
             ReadyForRun(plan, ws);
         });
+        // A stop asked for before the run's first copy leaves no record.
+        RefusedIfFails([&] { StopIfAsked(stops, outcome); });
         const std::unique_ptr<RunHistory> history =
             RefusedIfFails([&] { return RunHistory::Begin(ws.backup(), "delete", plan.Selection); });
+        outcome.recordedAs = history->id();
         CopiedFiles copies;
-        RunContext run{ws.database, ws.model, ws.messages, plan, copies, *history, progress, outcome,
-                       RunContext::CopiesCount::SecondNames};
+        RunContext run{ws.database, ws.model,    ws.messages, plan, copies, *history, progress, stops,
+                       outcome,     RunContext::CopiesCount::SecondNames};
         try {
             BackUpDeleteAndRewrite(run);
         } catch (const Failure& failure) {
-            history->End(failure.what());
+            history->End(outcome.stoppedBy != StopSignal::None ? "interrupted" : failure.what());
             throw;
         }
         history->End("done");
@@ -257,11 +265,13 @@ RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws, ProgressSink& pr
 
 RunOutcome RunDeletion(const RunFootprint& plan, Workspace& ws) {
     NoProgress silent;
-    return RunDeletion(plan, ws, silent);
+    const NeverStops never;
+    return RunDeletion(plan, ws, silent, never);
 }
 
 RunOutcome DeleteUnits(const StringList& selection, Workspace& ws, ProgressSink& progress) {
-    return RunDeletion(ResolveDependents(selection, ws.model), ws, progress);
+    const NeverStops never;
+    return RunDeletion(ResolveDependents(selection, ws.model), ws, progress, never);
 }
 
 RunOutcome DeleteUnits(const StringList& selection, Workspace& ws) {

@@ -14,6 +14,7 @@
 #include "db/failure.h"
 #include "db/string_list.h"
 #include "platform/file_mask.h"
+#include "platform/stop_requests.h"
 
 namespace vardeck {
 
@@ -90,6 +91,10 @@ struct RunOutcome {
         std::size_t earlierRuns = 0;
     };
     std::optional<RoomToUndo> roomToUndo;
+    // The number the run's record took in the history (0: none).
+    std::int64_t recordedAs = 0;
+    // What stopped the run between two of its changes, if a stop was asked for.
+    StopSignal stoppedBy = StopSignal::None;
     // What a restore of the earlier runs not undone would copy back, as the run found them at its start.
     std::vector<std::uint64_t> earlierKeptSizes;
     std::size_t earlierRunsNotUndone = 0;

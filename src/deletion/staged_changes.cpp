@@ -7,6 +7,7 @@
 #include "db/names.h"
 #include "deletion/directory_rewrites.h"
 #include "files/copied_files.h"
+#include "files/stop_point.h"
 #include "platform/staging_file_system.h"
 #include "platform/text_case.h"
 
@@ -45,6 +46,9 @@ void WithChangesStaged(const RunContext& run, const std::function<void(RunContex
     RunContext working = run.Through(staged);
     try {
         steps(working);
+    } catch (const StopAsked&) {
+        // Asked to stop between two steps: what they staged is not made.
+        throw;
     } catch (const Failure&) {
         // The changes staged before the failing step are made, as one at a time
         // would have made them. Should one of them fail too (a disk going bad),

@@ -5,6 +5,7 @@
 #include "deletion/deletion.h"
 #include "deletion/progress_reporter.h"
 #include "files/list_helpers.h"
+#include "files/stop_point.h"
 
 namespace vardeck {
 namespace {
@@ -53,6 +54,7 @@ void UpdateSections(RunContext& run, CleanupRun& cleanup) {
     const FoldedTextSet sections(run.model.Sections);
     ProgressReporter progress(run, "Cleaning up sections", static_cast<std::size_t>(touchedSections.Count()));
     for (const std::string& section : touchedSections) {
+        StopIfAsked(run);
         UpdateSection(run, cleanup, sections, section);
         progress.Step();
     }

@@ -8,6 +8,8 @@
 #include "files/copied_files.h"
 #include "files/file_keys.h"
 #include "platform/file_mask.h"
+#include "platform/stop_requests.h"
+#include "platform/stop_requests.h"
 
 namespace vardeck {
 
@@ -82,6 +84,7 @@ void BackupRouteFile(const Backup& backup, const FilePath& routeFile);
 // "restore\units\*" into "units", "restore\divr\*" into the route folder. Every
 // file is tried; then a Failure names those that could not be copied back.
 // Returns the number of files copied back.
-std::size_t RestoreBackup(const Backup& backup);
+// A stop asked for through `stops` before the first file is renamed back leaves every file as it was.
+std::size_t RestoreBackup(const Backup& backup, const StopRequests* stops = nullptr);
 
 }  // namespace vardeck

@@ -10,6 +10,7 @@
 #include "files/restore_folders.h"
 #include "files/room.h"
 #include "files/run_history.h"
+#include "files/stop_point.h"
 #include "platform/folder_session.h"
 #include "platform/identify_in_groups.h"
 #include "platform/text_case.h"
@@ -19,9 +20,14 @@ namespace {
 
 // Copies each file over its namesake, in the batch, and counts what came back
 // after one flush; the files not brought back are named in the order tried.
-void CopyEachBack(CopyBatch& batch, const std::vector<CopyBackItem>& items, CopiedBack& done) {
+void CopyEachBack(CopyBatch& batch, const std::vector<CopyBackItem>& items, CopiedBack& done,
+                  const StopRequests* stops) {
     std::vector<bool> copied;
-    for (const CopyBackItem& item : items) copied.push_back(batch.Copy(item.copy, item.target).outcome == CopyOutcome::Copied);
+    for (const CopyBackItem& item : items) {
+        // Before the renames, a stop leaves every file as it was.
+        StopIfAsked(stops);
+        copied.push_back(batch.Copy(item.copy, item.target).outcome == CopyOutcome::Copied);
+    }
     batch.Finish();  // a copy it could not name is among those it leaves out
     std::unordered_set<std::string> leftOut;
     for (const FilePath& target : batch.TakeLeftOut()) leftOut.insert(target.Display());
@@ -58,7 +64,8 @@ void ListCopiesBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& 
     }
 }
 
-void BringBack(FileSystem& fs, const DatabaseFolder& db, CopiesBack back, CopiedBack& done) {
+void BringBack(FileSystem& fs, const DatabaseFolder& db, CopiesBack back, CopiedBack& done,
+               const StopRequests* stops) {
     // The last copy listed for a name is the one that stands in the end: it alone is copied.
     std::unordered_map<std::string, std::size_t> last;
     for (std::size_t i = 0; i < back.items.size(); ++i) last[FoldCase(back.items[i].target.Display())] = i;
@@ -82,7 +89,7 @@ void BringBack(FileSystem& fs, const DatabaseFolder& db, CopiesBack back, Copied
 
     // Every file goes to a temporary first; one flush, then the renames in order.
     const std::unique_ptr<CopyBatch> batch = fs.StartCopyBackBatch();
-    CopyEachBack(*batch, toCopy, done);
+    CopyEachBack(*batch, toCopy, done, stops);
     done.notRestored.insert(done.notRestored.end(), back.unreadable.begin(), back.unreadable.end());
 }
 
@@ -93,7 +100,7 @@ void ThrowIfNotAllRestored(const CopiedBack& done) {
     throw Failure(text);
 }
 
-std::size_t RestoreBackup(const Backup& backup) {
+std::size_t RestoreBackup(const Backup& backup, const StopRequests* stops) {
     FileSystem& fs = backup.db.fs();
     // Folders are opened afresh, so the one locked is the one worked in.
     const FolderSession session(fs);
@@ -107,7 +114,7 @@ std::size_t RestoreBackup(const Backup& backup) {
     CopiesBack back;
     ListCopiesBack(fs, backup.db, backup.Folder(), back);
     CopiedBack done;
-    BringBack(fs, backup.db, std::move(back), done);
+    BringBack(fs, backup.db, std::move(back), done, stops);
     ThrowIfNotAllRestored(done);
     return done.files;
 }

@@ -19,7 +19,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial) {
+std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial, const StopRequests* stops) {
     FileSystem& fs = backup.db.fs();
     const FolderSession session(fs);
     const auto lock = backup.db.LockForChanges();
@@ -48,7 +48,7 @@ std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial) {
         if (records[i].id >= id && records[i].Undoable())
             ListCopiesBack(fs, backup.db, RunFolder(backup, records[i].id), back, &leftOut[i]);
     CopiedBack done;
-    BringBack(fs, backup.db, std::move(back), done);
+    BringBack(fs, backup.db, std::move(back), done, stops);
     RecordRestore(backup, "restore --before " + std::to_string(id), done);
     ThrowIfNotAllRestored(done);
     if (!problems.empty())

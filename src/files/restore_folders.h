@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/database_folder.h"
+#include "platform/stop_requests.h"
 
 namespace vardeck {
 
@@ -40,7 +41,9 @@ void ListCopiesBack(FileSystem& fs, const DatabaseFolder& db, const FolderPath& 
 // copy, a Failure when the disk has not the room for them all. Every file is
 // tried; those not brought back (and the folders that could not be read) are
 // named in `done`.
-void BringBack(FileSystem& fs, const DatabaseFolder& db, CopiesBack back, CopiedBack& done);
+// A stop asked for before the renames leaves every file as it was.
+void BringBack(FileSystem& fs, const DatabaseFolder& db, CopiesBack back, CopiedBack& done,
+               const StopRequests* stops = nullptr);
 
 // The Failure that names the files that could not be copied back, if any.
 void ThrowIfNotAllRestored(const CopiedBack& done);

@@ -120,6 +120,6 @@ void RecordRestore(const Backup& backup, const std::string& kind, const CopiedBa
 // with `partial`, what can be brought back is, and then the Failure names
 // the rest. Every file is tried; then a Failure names those not copied back.
 // Returns the number of files copied back.
-std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial = false);
+std::size_t RestoreBefore(const Backup& backup, RunId id, bool partial = false, const StopRequests* stops = nullptr);
 
 }  // namespace vardeck

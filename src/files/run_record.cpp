@@ -130,6 +130,23 @@ void ParseText(const std::string& text, RunRecord& record) {
     record.copied += record.kept.size();
 }
 
+// Which of the files a run kept are gone, and which are no longer as kept.
+void CountChanges(FileSystem& fs, const Backup& backup, RunRecord& record) {
+    const FolderPath places[] = {backup.db.Root(), backup.db.Units(), backup.db.Routes()};
+    auto liveOf = [&](std::size_t i) {
+        const std::string& name = record.kept[i].name;
+        const std::size_t place = name.starts_with("units/") ? 1 : name.starts_with("divr/") ? 2 : 0;
+        return In(places[place], place == 0 ? name : name.substr(name.find('/') + 1));
+    };
+    IdentifyInGroups(fs, record.kept.size(), liveOf, [&](std::size_t i, const Identified& now) {
+        if (!now.status.ok()) return;
+        if (!now.identity)
+            ++record.deleted;
+        else if (now.identity->size != record.kept[i].size || now.identity->modifiedNs != record.kept[i].modifiedNs)
+            ++record.rewritten;
+    });
+}
+
 // The ids of every record and every run folder of the history.
 std::vector<RunId> HistoryIds(FileSystem& fs, const Backup& backup, std::set<RunId>* records) {
     std::vector<std::string> entries;
@@ -206,6 +223,8 @@ std::vector<RunRecord> ReadHistory(const Backup& backup, Verify verify) {
         ParseText(text, record);
         // A run cut short before its backup was secured lists nothing: what it kept is in its folder.
         if (!record.listsKept && record.kind == "delete") record.copied = CountFiles(fs, RunFolder(backup, id));
+        // One killed on the way has its changes told by the files it kept.
+        if (record.listsKept && record.Interrupted()) CountChanges(fs, backup, record);
     }
     if (verify == Verify::KeptCopies)
         for (RunRecord& record : records)

@@ -114,8 +114,9 @@ Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& sel
         ReadyForRun(run, ws);
         CopiedFiles copies;
         RecordsNothing noRecord;  // a prediction is no run: the history of runs is left as it is
-        RunContext context{ws.database, ws.model, ws.messages, run, copies, noRecord, shown, outcome,
-                           RunContext::CopiesCount::Every};
+        const NeverStops never;
+        RunContext context{ws.database, ws.model, ws.messages, run,     copies,
+                           noRecord,    shown,    never,       outcome, RunContext::CopiesCount::Every};
         BackUpDeleteAndRewrite(context);
     } catch (const Failure& failure) {
         plan.stopsWith = ErrorBoxText(failure.what());

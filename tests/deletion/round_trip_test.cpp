@@ -135,6 +135,7 @@ TEST(RoundTripTest, RestoringTheBackupUndoesACompleteRun) {
 TEST(RoundTripTest, RestoringTheBackupUndoesARunThatFailedAnywhere) {
     Sample sample({.units = 4, .seed = 5});
     for (Pick pick : {Pick::EveryUnit, Pick::OneSectionMember}) {
+        // Each run starts from the sample as generated, with no history, as the counted one does.
         sample.Reset();
         FaultFileSystem counting(sample.fs);
         const Outcome clean = DeleteUnits(counting, sample, pick, 5);

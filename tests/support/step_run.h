@@ -18,7 +18,7 @@ namespace vardeck::test {
 class StepRun {
 public:
     StepRun(Workspace& ws, const RunFootprint& plan, FileSystem& files)
-        : context{ws.database, ws.model, ws.messages, plan, copies, noRecord, noProgress, outcome} {
+        : context{ws.database, ws.model, ws.messages, plan, copies, noRecord, noProgress, never, outcome} {
         // As a command starts: the test made the files behind the file system's back.
         OpenFoldersAfresh(files);
         for (const FolderPath& folder : {ws.database.Root(), ws.database.Units(), ws.database.Routes()}) {
@@ -36,6 +36,7 @@ public:
     CopiedFiles copies;
     RecordsNothing noRecord;
     NoProgress noProgress;
+    NeverStops never;
     RunOutcome outcome;
     RunContext context;
 };
