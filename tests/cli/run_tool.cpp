@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,11 @@ ToolRun RunToolAs(std::optional<unsigned> user, const std::vector<std::string>& 
 
 ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
                           const Terminal& terminal) {
+    return RunToolOnTerminal(arguments, typed, {}, terminal);
+}
+
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
+                          const TerminalTrigger& trigger, const Terminal& terminal) {
     std::vector<std::string> command{VARDECK_CLI_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = Argv(command);
@@ -75,13 +81,27 @@ ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::
     ToolRun run;
     char buffer[4096];
     // Reading fails (EIO) once the tool has ended and closed the terminal.
-    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
+    bool triggered = trigger.when.empty();
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+        run.out.append(buffer, got);
+        if (triggered || run.out.find(trigger.when) == std::string::npos) continue;
+        triggered = true;
+        if (!trigger.keys.empty() && write(master, trigger.keys.data(), trigger.keys.size()) < 0)
+            throw std::runtime_error("cannot type on the pseudo-terminal");
+        if (trigger.signal) kill(child, trigger.signal);
+        if (trigger.typedAgainAfterMs > 0) {
+            usleep(static_cast<useconds_t>(trigger.typedAgainAfterMs) * 1000);
+            if (write(master, trigger.keys.data(), trigger.keys.size()) < 0)
+                throw std::runtime_error("cannot type on the pseudo-terminal");
+        }
+    }
     close(master);
     int status = 0;
     waitpid(child, &status, 0);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (terminal.errorsToFile) run.err = ReadOutput(errPath);
     std::filesystem::remove_all(outputs);
+    run.endedBySignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

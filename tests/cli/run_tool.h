@@ -12,6 +12,7 @@
 namespace vardeck::test {
 
 struct ToolRun : ProgramRun {
+    int endedBySignal = 0;  // the signal that ended the tool, if one did
     nlohmann::json Json() const { return nlohmann::json::parse(out); }
 };
 
@@ -37,5 +38,15 @@ struct Terminal {
 };
 ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
                           const Terminal& terminal = {});
+// The same, and once the terminal first shows `when`: `keys` typed on it (a
+// Ctrl-C is "\x03"), then `signal` sent to the tool, where given.
+struct TerminalTrigger {
+    std::string when;
+    std::string keys;
+    int signal = 0;
+    int typedAgainAfterMs = 0;  // above 0: `keys` typed once more after that pause, as a second Ctrl-C
+};
+ToolRun RunToolOnTerminal(const std::vector<std::string>& arguments, const std::string& typed,
+                          const TerminalTrigger& trigger, const Terminal& terminal = {});
 
 }  // namespace vardeck::test
