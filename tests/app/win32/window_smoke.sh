@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The window on Windows, under wine on a virtual screen, driven as a user
+# would drive it, beside the same commands of the Linux command-line tool:
+#   tests/app/win32/window_smoke.sh WINDOW_EXE DRIVER_EXE LINUX_CLI SCRATCH
+# WINDOW_EXE is vardeck-delete.exe, DRIVER_EXE vardeck-window-driver.exe
+# (its hook library beside it); LINUX_CLI is the Linux vardeck-delete-cli;
+# SCRATCH is a folder of the test's own (its wine prefix is kept there
+# between runs). Prints one line per check and
+# ends with "N passed, 0 failed"; exits non-zero at the first failure.
+set -euo pipefail
+if [ -z "${VARDECK_UNDER_XVFB:-}" ]; then
+  VARDECK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+window_exe="$(realpath "$1")"
+DRIVER="$(realpath "$2")"
+cli="$(realpath "$3")"
+scratch="$(mkdir -p "$4" && cd "$4" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine_session.sh"
+
+caption="Vardeck Zelmora -Delete intersections"
+title="Vardeck-Delete"
+passed=0
+pass() { passed=$((passed + 1)); echo "ok: $*"; }
+fail() { echo "FAILED: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
+# has TEXT LINE: the description holds that whole line.
+has() { grep -qxF -- "$2" <<<"$1" || fail "$3: no line \"$2\" in:"$'\n'"$1"; }
+# The menu part of a description: the lines from "menu" to the first control.
+menu_of() { sed -n '/^menu$/,/^control/p' <<<"$1" | grep -v '^control'; }
+ticked_of() { grep -E '^  item [0-9]+ ticked ' <<<"$1" | sed -E 's/^  item [0-9]+ ticked "(.*)"$/\1/'; }
+items_of() { grep -E '^  item [0-9]+ (ticked|-) ' <<<"$1" | sed -E 's/^  item [0-9]+ (ticked|-) "(.*)"$/\2/'; }
+# The window's frame, the list's and the status bar's shape, at 96 dpi.
+same_trees() { diff -r --exclude=.history "$1" "$2" >/dev/null || fail "$3: the trees differ: $(diff -rq --exclude=.history "$1" "$2" | head -5)"; }
+
+start_window() {  # FOLDER ARGS...: starts the window there and waits until it shows
+  local folder="$1"
+  shift
+  (cd "$folder" && exec "$WINE" "$window_exe" "$@") &
+  window_pid=$!
+  drive describe "$caption" >/dev/null || fail "the window did not come"
+}
+stop_window() {
+  drive close "$caption" || fail "the window did not close"
+  wait "$window_pid" || fail "the window ended with status $?"
+}
+
+wine_session_start "$scratch"
+trap wine_session_stop EXIT
+work="$scratch/run"
+rm -rf "$work"
+mkdir -p "$work"
+"$cli" make-sample "$work/windows" --units 40 >/dev/null
+cp -a "$work/windows" "$work/linux"
+cp -a "$work/windows" "$work/before"
+mapfile -t codes < <("$cli" --db "$work/before/data" list)
+first="${codes[1]}"
+second="${codes[7]}"
+
+# Started in the database folder with two codes: loaded, and the two ticked.
+start_window "$work/windows/data" "$first" "$second"
+shown="$(drive describe "$caption")"
+has "$shown" "window \"TForm1\" \"$caption\" visible enabled" "caption"
+has "$shown" "outer 136 182 446 407" "outer size and place at 96 dpi"
+has "$shown" "background btnface" "background"
+has "$shown" "font \"MS Sans Serif\" 8pt 11px" "font"
+[ "$(menu_of "$shown")" = $'menu\n  item "Go!" id=202 checked\n  popup "Check"\n    item "None" id=203\n    item "All" id=204' ] ||
+  fail "the menu after the first show: $(menu_of "$shown")"
+pass "caption, frame, font and menu after the first show (Go! checked, Check with None and All)"
+grep -qE '^control ListBox id=100 visible .*style=multicolumn,ownerdrawfixed,hasstrings' <<<"$shown" || fail "the check list: $shown"
+has "$shown" "  parts 1 -1" "one status part to the right edge"
+has "$shown" '  part 0 centred ""' "an empty status"
+grep -qE '^control msctls_statusbar32 id=101 visible rect 0 [0-9]+ [0-9]+ 17$' <<<"$shown" || fail "the status bar's height"
+grep -qE '^  items 40 height=13 ' <<<"$shown" || fail "40 items of height 13"
+[ "$(items_of "$shown")" = "$(printf '%s\n' "${codes[@]}")" ] || fail "the items are not the units in the tool's list order"
+[ "$(ticked_of "$shown")" = "$(printf '%s\n%s' "$first" "$second")" ] || fail "ticked: $(ticked_of "$shown")"
+pass "40 units in the list's order, $first and $second ticked, one centred status part 17 px high"
+
+drive command "$caption" "All"
+[ "$(ticked_of "$(drive describe "$caption")" | wc -l)" = 40 ] || fail "All ticks every unit"
+drive command "$caption" "None"
+[ -z "$(ticked_of "$(drive describe "$caption")")" ] || fail "None unticks every unit"
+pass "All and None"
+
+drive command "$caption" "Go!"
+box="$(drive box "$title")"
+has "$box" "icon none" "a plain message has no icon"
+grep -qE '^control Static id=[0-9]+ visible rect .* "Check one or more intersections!"$' <<<"$box" || fail "the message: $box"
+grep -qE '^control Button id=1 visible rect .* "OK"$' <<<"$box" || fail "one OK button: $box"
+[ "$(grep -c '^control Button' <<<"$box")" = 1 ] || fail "more than one button: $box"
+drive press "$title" OK
+pass "Go! with nothing ticked: \"Check one or more intersections!\" in a box without an icon, one OK"
+
+# The two ticked again with the mouse, on their tick boxes.
+drive click-item "$caption" 100 1
+drive click-item "$caption" 100 7
+[ "$(ticked_of "$(drive describe "$caption")")" = "$(printf '%s\n%s' "$first" "$second")" ] || fail "the clicks did not tick the two"
+pass "a click on a tick box ticks it"
+
+drive command "$caption" "Go!"
+drive wait-status "$caption" "Done!" || fail "Go! did not end with Done!"
+shown="$(drive describe "$caption")"
+[ "$(menu_of "$shown")" = $'menu\n  item "Restore" id=205' ] || fail "the menu after Go!: $(menu_of "$shown")"
+grep -qE '^control ListBox id=100 hidden ' <<<"$shown" || fail "the list is hidden after Go!"
+has "$shown" "cursor arrow" "the cursor is given back"
+"$cli" --db "$work/linux/data" delete "$first" "$second" --yes >/dev/null
+same_trees "$work/windows" "$work/linux" "after Go!"
+pass "Go!: Done!, only Restore offered, the list hidden; the folders as the Linux tool leaves them"
+
+drive command "$caption" "Restore"
+drive wait-status "$caption" "Done" || fail "Restore did not end with Done"
+[ "$(menu_of "$(drive describe "$caption")")" = "menu" ] || fail "a menu item is left after Restore"
+"$cli" --db "$work/linux/data" restore >/dev/null
+same_trees "$work/windows" "$work/linux" "after Restore"
+same_trees "$work/windows/data" "$work/linux/data" "after Restore"
+pass "Restore: Done, nothing left on the menu bar; the folders as the Linux tool leaves them"
+stop_window
+
+# Another program holds units.dir: Go! fails in the default handler's box and changes nothing.
+cp -a "$work/before" "$work/held"
+start_window "$work/held/data" "$first"
+drive hold "$work/held/data/units.dir" "$work/release" >"$work/hold.out" &
+hold_pid=$!
+for _ in $(seq 100); do grep -q holding "$work/hold.out" 2>/dev/null && break; sleep 0.1; done
+drive command "$caption" "Go!"
+box="$(drive box "$title")"
+has "$box" "icon error" "the failure box has the error icon"
+grep -qiE '^control Static id=[0-9]+ visible rect .*units\.dir' <<<"$box" || fail "the failure names units.dir: $box"
+failure_text="$(grep -E '^control Static id=65535' <<<"$box" | sed -E 's/^[^"]*"(.*)"$/\1/')"
+drive press "$title" OK
+shown="$(drive describe "$caption")"
+has "$shown" "cursor arrow" "the cursor is given back after the failure"
+touch "$work/release"
+wait "$hold_pid"
+diff -r --exclude=restore "$work/before/data" "$work/held/data" >/dev/null || fail "the held run changed the database"
+pass "a held units.dir: \"$failure_text\" in a box with the error icon, the database unchanged"
+stop_window
+
+# Started where there is no database: only DataBase; the folder browser opens on the current folder.
+mkdir -p "$work/chosen/data"
+start_window "$work/chosen/data" "$first"
+[ "$(menu_of "$(drive describe "$caption")")" = $'menu\n  item "DataBase" id=201' ] || fail "only DataBase after a start without units.dir"
+drive command "$caption" "DataBase"
+browser="$(drive box "Browse for Folder")"
+! grep -qE '^control Button id=[0-9]+ visible .*Make New Folder' <<<"$browser" || fail "a button to make a folder: $browser"
+grep -qE '^  selected "My Computer" .* "chosen" "data"$' <<<"$browser" || fail "the browser, rooted at the drives, opens on the current folder: $browser"
+drive press "Browse for Folder" Cancel
+box="$(drive box "$title")"
+grep -qE '"Database not found!"$' <<<"$box" || fail "a cancel looks at the current folder again: $box"
+drive press "$title" OK
+cp -a "$work/before/data/." "$work/chosen/data/"
+drive command "$caption" "DataBase"
+drive press "Browse for Folder" OK
+drive wait-status "$caption" "Data loaded. Select controllers to be deleted and click Go!" || fail "the chosen database did not load"
+shown="$(drive describe "$caption")"
+[ "$(menu_of "$shown")" = $'menu\n  item "Go!" id=202 checked\n  popup "Check"\n    item "None" id=203\n    item "All" id=204\n  item "Restore" id=205' ] ||
+  fail "the menu after DataBase: $(menu_of "$shown")"
+[ -z "$(ticked_of "$shown")" ] || fail "a database chosen through DataBase has no advance ticks"
+pass "DataBase: the folder browser on the current folder without a new-folder button; Cancel gives \"Database not found!\"; OK loads"
+stop_window
+
+echo "$passed passed, 0 failed"
