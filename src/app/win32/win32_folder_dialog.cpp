@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <system_error>
 
 namespace vardeck {
 namespace {
@@ -11,6 +12,17 @@ namespace {
 std::wstring PathOf(LPCITEMIDLIST item) {
     wchar_t path[MAX_PATH] = {};
     if (!item || !SHGetPathFromIDListW(item, path)) return {};
+    return path;
+}
+
+// The shell takes a plain absolute path with backslashes, without the "\\?\" prefix.
+std::wstring ShellPath(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (error) absolute = folder;
+    const std::wstring path = absolute.make_preferred().wstring();
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
     return path;
 }
 
@@ -50,7 +62,7 @@ std::filesystem::path BrowseForFolder(HWND owner, const std::filesystem::path& s
     const ComForDialog com;
     LPITEMIDLIST drives = nullptr;
     SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, &drives);
-    const std::wstring startPath = start.wstring();
+    const std::wstring startPath = ShellPath(start);
 
     BROWSEINFOW browse = {};
     browse.hwndOwner = owner;

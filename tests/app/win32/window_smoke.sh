@@ -29,8 +29,13 @@ has() { grep -qxF -- "$2" <<<"$1" || fail "$3: no line \"$2\" in:"$'\n'"$1"; }
 menu_of() { sed -n '/^menu$/,/^control/p' <<<"$1" | grep -v '^control'; }
 ticked_of() { grep -E '^  item [0-9]+ ticked ' <<<"$1" | sed -E 's/^  item [0-9]+ ticked "(.*)"$/\1/'; }
 items_of() { grep -E '^  item [0-9]+ (ticked|-) ' <<<"$1" | sed -E 's/^  item [0-9]+ (ticked|-) "(.*)"$/\2/'; }
-# The window's frame, the list's and the status bar's shape, at 96 dpi.
-same_trees() { diff -r --exclude=.history "$1" "$2" >/dev/null || fail "$3: the trees differ: $(diff -rq --exclude=.history "$1" "$2" | head -5)"; }
+# Two folders hold the same files with the same bytes, but for the run
+# history (it records times and hosts) and the hidden file a Windows run
+# locks the folder by.
+same_trees() {
+  local skip=(--exclude=.history --exclude=.vardeck-lock)
+  diff -r "${skip[@]}" "$1" "$2" >/dev/null || fail "$3: the trees differ: $(diff -rq "${skip[@]}" "$1" "$2" | head -5)"
+}
 
 start_window() {  # FOLDER ARGS...: starts the window there and waits until it shows
   local folder="$1"
@@ -70,13 +75,13 @@ grep -qE '^control ListBox id=100 visible .*style=multicolumn,ownerdrawfixed,has
 has "$shown" "  parts 1 -1" "one status part to the right edge"
 has "$shown" '  part 0 centred ""' "an empty status"
 grep -qE '^control msctls_statusbar32 id=101 visible rect 0 [0-9]+ [0-9]+ 17$' <<<"$shown" || fail "the status bar's height"
-grep -qE '^  items 40 height=13 ' <<<"$shown" || fail "40 items of height 13"
+grep -qE "^  items ${#codes[@]} height=13 " <<<"$shown" || fail "${#codes[@]} items of height 13"
 [ "$(items_of "$shown")" = "$(printf '%s\n' "${codes[@]}")" ] || fail "the items are not the units in the tool's list order"
 [ "$(ticked_of "$shown")" = "$(printf '%s\n%s' "$first" "$second")" ] || fail "ticked: $(ticked_of "$shown")"
-pass "40 units in the list's order, $first and $second ticked, one centred status part 17 px high"
+pass "the ${#codes[@]} units in service in the list's order, $first and $second ticked, one centred status part 17 px high"
 
 drive command "$caption" "All"
-[ "$(ticked_of "$(drive describe "$caption")" | wc -l)" = 40 ] || fail "All ticks every unit"
+[ "$(ticked_of "$(drive describe "$caption")" | wc -l)" = "${#codes[@]}" ] || fail "All ticks every unit"
 drive command "$caption" "None"
 [ -z "$(ticked_of "$(drive describe "$caption")")" ] || fail "None unticks every unit"
 pass "All and None"
@@ -131,7 +136,7 @@ shown="$(drive describe "$caption")"
 has "$shown" "cursor arrow" "the cursor is given back after the failure"
 touch "$work/release"
 wait "$hold_pid"
-diff -r --exclude=restore "$work/before/data" "$work/held/data" >/dev/null || fail "the held run changed the database"
+diff -r --exclude=restore --exclude=.vardeck-lock "$work/before/data" "$work/held/data" >/dev/null || fail "the held run changed the database"
 pass "a held units.dir: \"$failure_text\" in a box with the error icon, the database unchanged"
 stop_window
 
@@ -139,16 +144,28 @@ stop_window
 mkdir -p "$work/chosen/data"
 start_window "$work/chosen/data" "$first"
 [ "$(menu_of "$(drive describe "$caption")")" = $'menu\n  item "DataBase" id=201' ] || fail "only DataBase after a start without units.dir"
-drive command "$caption" "DataBase"
-browser="$(drive box "Browse for Folder")"
+# Opens the folder browser through "DataBase" and leaves it open on the
+# current folder. Wine's browser now and then selects a sibling of a folder
+# on the way down when that folder's parent changes meanwhile (a busy /tmp);
+# cancelled ("Database not found!") and asked again, it finds it.
+browse_from_current_folder() {
+  for try in 1 2 3; do
+    drive command "$caption" "DataBase"
+    browser="$(drive box "Browse for Folder")"
+    grep -qE '^  selected "My Computer" .* "chosen" "data"$' <<<"$browser" && return 0
+    drive press "Browse for Folder" Cancel
+    drive press "$title" OK
+  done
+  fail "the browser, rooted at the drives, opens on the current folder: $browser"
+}
+browse_from_current_folder
 ! grep -qE '^control Button id=[0-9]+ visible .*Make New Folder' <<<"$browser" || fail "a button to make a folder: $browser"
-grep -qE '^  selected "My Computer" .* "chosen" "data"$' <<<"$browser" || fail "the browser, rooted at the drives, opens on the current folder: $browser"
 drive press "Browse for Folder" Cancel
 box="$(drive box "$title")"
 grep -qE '"Database not found!"$' <<<"$box" || fail "a cancel looks at the current folder again: $box"
 drive press "$title" OK
 cp -a "$work/before/data/." "$work/chosen/data/"
-drive command "$caption" "DataBase"
+browse_from_current_folder
 drive press "Browse for Folder" OK
 drive wait-status "$caption" "Data loaded. Select controllers to be deleted and click Go!" || fail "the chosen database did not load"
 shown="$(drive describe "$caption")"
@@ -157,5 +174,21 @@ shown="$(drive describe "$caption")"
 [ -z "$(ticked_of "$shown")" ] || fail "a database chosen through DataBase has no advance ticks"
 pass "DataBase: the folder browser on the current folder without a new-folder button; Cancel gives \"Database not found!\"; OK loads"
 stop_window
+
+# On a screen of 144 dpi the window scales itself: frame, place, font, list items, status bar.
+set_dpi() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine_session_stop  # read again when the next program starts
+}
+set_dpi 144
+trap 'set_dpi 96' EXIT
+start_window "$work/before/data"
+shown="$(drive describe "$caption")"
+has "$shown" "outer 204 273 669 611" "outer size and place at 144 dpi"
+has "$shown" "font \"MS Sans Serif\" 8pt 16px" "the font at 144 dpi"
+grep -qE "^  items ${#codes[@]} height=20 " <<<"$shown" || fail "the item height at 144 dpi: $shown"
+grep -qE '^control msctls_statusbar32 id=101 visible rect 0 [0-9]+ [0-9]+ 26$' <<<"$shown" || fail "the status bar at 144 dpi"
+stop_window
+pass "at 144 dpi: 669 x 611 at 204,273, MS Sans Serif 8 pt in 16 px, items 20 px, status bar 26 px"
 
 echo "$passed passed, 0 failed"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# A picture of the window on Windows, under wine on a virtual screen: a new
+# sample database of UNITS units, two of them ticked from the command line.
+#   tests/app/win32/window_shot.sh WINDOW_EXE DRIVER_EXE LINUX_CLI PICTURE UNITS SCRATCH
+set -euo pipefail
+if [ -z "${VARDECK_UNDER_XVFB:-}" ]; then
+  VARDECK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+window_exe="$(realpath "$1")"
+DRIVER="$(realpath "$2")"
+cli="$(realpath "$3")"
+picture="$4"
+units="$5"
+scratch="$(mkdir -p "$6" && cd "$6" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine_session.sh"
+caption="Vardeck Zelmora -Delete intersections"
+
+wine_session_start "$scratch"
+trap wine_session_stop EXIT
+site="$scratch/shot-$units"
+rm -rf "$site"
+"$cli" make-sample "$site" --units "$units" >/dev/null
+mapfile -t codes < <("$cli" --db "$site/data" list)
+(cd "$site/data" && exec "$WINE" "$window_exe" "${codes[1]}" "${codes[7]}") &
+window_pid=$!
+shown="$(drive describe "$caption")"
+# The window's frame on wine's desktop, which fills the screen from its top left corner.
+read -r left top width height < <(sed -n 's/^outer //p' <<<"$shown")
+sleep 1  # the last paints reach the screen
+import -window root -crop "${width}x${height}+${left}+${top}" +repage "$picture"
+drive close "$caption"
+wait "$window_pid"
