@@ -24,10 +24,11 @@ rm -rf "$site"
 mapfile -t codes < <("$cli" --db "$site/data" list)
 (cd "$site/data" && exec "$WINE" "$window_exe" "${codes[1]}" "${codes[7]}") &
 window_pid=$!
-shown="$(drive describe "$caption")"
+# A real site's size takes minutes to load under wine.
+shown="$(VARDECK_DRIVER_TIMEOUT=600 drive describe "$caption")"
 # The window's frame on wine's desktop, which fills the screen from its top left corner.
 read -r left top width height < <(sed -n 's/^outer //p' <<<"$shown")
-sleep 1  # the last paints reach the screen
+sleep 3  # the window paints after it answers: a list of thousands takes a moment
 import -window root -crop "${width}x${height}+${left}+${top}" +repage "$picture"
 drive close "$caption"
 wait "$window_pid"
