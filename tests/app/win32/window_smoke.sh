@@ -86,6 +86,17 @@ drive command "$caption" "None"
 [ -z "$(ticked_of "$(drive describe "$caption")")" ] || fail "None unticks every unit"
 pass "All and None"
 
+# Type-ahead: the first characters of a code move to the first code after the current one that starts with them.
+prefix="${second:0:2}"
+expected=""
+for i in "${!codes[@]}"; do
+  if [ "$i" -ge 1 ] && [[ "${codes[i],,}" == "${prefix,,}"* ]]; then expected="$i"; break; fi
+done
+drive type "$caption" 100 "$prefix"
+grep -qE "^  items [0-9]+ height=13 column=[0-9]+ caret=$expected " <<<"$(drive describe "$caption")" ||
+  fail "typing $prefix does not move to item $expected"
+pass "typing \"$prefix\" finds ${codes[expected]}"
+
 drive command "$caption" "Go!"
 box="$(drive box "$title")"
 has "$box" "icon none" "a plain message has no icon"
@@ -134,10 +145,14 @@ failure_text="$(grep -E '^control Static id=65535' <<<"$box" | sed -E 's/^[^"]*"
 drive press "$title" OK
 shown="$(drive describe "$caption")"
 has "$shown" "cursor arrow" "the cursor is given back after the failure"
+[ "$(menu_of "$shown")" = $'menu\n  item "Go!" id=202 checked\n  popup "Check"\n    item "None" id=203\n    item "All" id=204' ] ||
+  fail "the menu after a refused Go!: $(menu_of "$shown")"
+grep -qE '^control ListBox id=100 visible ' <<<"$shown" || fail "the list is back after a refused Go!"
+[ "$(ticked_of "$shown")" = "$first" ] || fail "the ticks after a refused Go!: $(ticked_of "$shown")"
 touch "$work/release"
 wait "$hold_pid"
 diff -r --exclude=restore --exclude=.vardeck-lock "$work/before/data" "$work/held/data" >/dev/null || fail "the held run changed the database"
-pass "a held units.dir: \"$failure_text\" in a box with the error icon, the database unchanged"
+pass "a held units.dir: \"$failure_text\" in a box with the error icon; the window given back, the database unchanged"
 stop_window
 
 # Started where there is no database: only DataBase; the folder browser opens on the current folder.
