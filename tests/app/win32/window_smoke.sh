@@ -131,6 +131,25 @@ same_trees "$work/windows/data" "$work/linux/data" "after Restore"
 pass "Restore: Done, nothing left on the menu bar; the folders as the Linux tool leaves them"
 stop_window
 
+# A long Go! (every unit): the hourglass on the window, the window served between the steps
+# (the driver's questions are answered meanwhile), a close dropped.
+cp -a "$work/before" "$work/all"
+cp -a "$work/before" "$work/all-linux"
+start_window "$work/all/data"
+drive command "$caption" "All"
+drive command "$caption" "Go!"
+shown="$(drive describe "$caption")"
+has "$shown" "cursor wait" "the hourglass on the window during Go!"
+has "$shown" '  part 0 centred "deleteing..."' "the status during Go!"
+grep -qE '^control ListBox id=100 hidden ' <<<"$shown" || fail "the list is hidden during Go!"
+! VARDECK_DRIVER_TIMEOUT=2 drive close "$caption" 2>/dev/null || fail "the window closed during Go!"
+VARDECK_DRIVER_TIMEOUT=300 drive wait-status "$caption" "Done!" || fail "Go! of every unit did not end with Done!"
+has "$(drive describe "$caption")" "cursor arrow" "the cursor is given back after Go!"
+"$cli" --db "$work/all-linux/data" delete "${codes[@]}" --yes >/dev/null
+same_trees "$work/all" "$work/all-linux" "after Go! of every unit"
+pass "Go! of every unit: hourglass, \"deleteing...\", drawn and answering meanwhile, a close dropped; Done! and the folders as the Linux tool leaves them"
+stop_window
+
 # Another program holds units.dir: Go! fails in the default handler's box and changes nothing.
 cp -a "$work/before" "$work/held"
 start_window "$work/held/data" "$first"
