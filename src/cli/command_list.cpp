@@ -51,8 +51,8 @@ int RunList(ToolState& state, const ListOptions& options) {
 void AddListCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<ListOptions>();
     auto* command = tool.add_subcommand(
-        "list", "List the units in service (those whose units.dir record is active: the ones the window offers "
-                "for deletion), in the order the window lists them");
+        "list", "List the units in service (whose record in units.dir is active: the ones the window offers), "
+                "in the order the window lists them");
     AddDatabaseOption(*command, options->folder);
     command->add_flag("--json", options->json, "Print a JSON object");
     command->add_flag("--quick", options->quick,
