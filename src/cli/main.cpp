@@ -29,7 +29,8 @@ int RunTool(ToolState& state, int argc, char** argv) {
     tool.set_version_flag("--version", "vardeck-delete-cli " VARDECK_VERSION);
     tool.require_subcommand(1);
     tool.footer("Exit codes, the same for every command: 0 done; 1 failed (or `check` found problems, `plan` "
-                "predicts a stop half-way); 2 a usage error or no database. More in `man vardeck-delete-cli`.");
+                "predicts a stop half-way); 2 a usage error or no database; 129, 130, 143 stopped by a hang-up, Ctrl-C or "
+                "TERM. More in `man vardeck-delete-cli`.");
     AddDatabaseOptionBeforeCommand(tool);
 
     AddListCommand(tool, state);
