@@ -9,9 +9,13 @@
 #include "cli/exit_status.h"
 #include "cli/history_output.h"
 #include "cli/number_arguments.h"
+#include "cli/run_summary.h"
 #include "db/failure.h"
 #include "db/printable_text.h"
+#include "files/forget_runs.h"
+#include "files/room.h"
 #include "files/run_history.h"
+#include "platform/terminal.h"
 
 namespace vardeck::cli {
 namespace {
@@ -71,6 +75,56 @@ int RunHistoryCommand(ToolState& state, const CLI::App& command, const CLI::App&
 
 }  // namespace
 
+struct ForgetOptions {
+    std::string folder = ".";
+    std::string before;
+    bool yes = false;
+};
+
+std::string RunList(const std::vector<RunId>& runs) {
+    std::string text;
+    for (const RunId run : runs) text += (text.empty() ? "" : ", ") + std::to_string(run);
+    return text;
+}
+
+// Lets settled runs go: asks first at a terminal, unless --yes.
+int RunForget(ToolState& state, const CLI::App& command, const ForgetOptions& options) {
+    const std::optional<RunId> before = ParseRunId(options.before);
+    if (!before) return state.UsageError(command, std::string("--before") + kRunIdTakes);
+    StderrReporter& reporter = state.reporter;
+    CommandSession session(state, options.folder);
+    if (!session.FolderFound()) return kNoDatabase;
+    const Backup backup = session.ws().backup();
+    try {
+        const ForgottenRuns planned = RunsToForget(backup, *before);
+        if (!planned.unreadable.empty())
+            reporter.ShowNote("Note: the records of run " + RunList(planned.unreadable) +
+                              " cannot be read; they are left as they are.");
+        if (planned.runs.empty()) {
+            std::cout << "No run before " << *before << " to forget.\n";
+            return kSuccess;
+        }
+        const std::string frees = Counted(planned.copies, "kept copy", "kept copies") + ", " + Megabytes(planned.bytes);
+        std::cout << "Forgetting run " << RunList(planned.runs) << " lets go of " << frees
+                  << "; they can no longer be undone one by one. The backup folder's latest copies stay.\n";
+        if (!options.yes && IsTerminal(StandardStream::Input)) {
+            std::cout << "Forget them? [y/N] " << std::flush;
+            std::string answer;
+            std::getline(std::cin, answer);
+            if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES") {
+                std::cout << "Nothing forgotten.\n";
+                return kSuccess;
+            }
+        }
+        const ForgottenRuns done = ForgetRunsBefore(backup, *before);
+        std::cout << "Forgot run " << RunList(done.runs) << ": " << frees << " freed.\n";
+    } catch (const Failure& failure) {
+        reporter.ShowFailure(failure.what());
+        return kFailed;
+    }
+    return kSuccess;
+}
+
 void AddHistoryCommand(CLI::App& tool, ToolState& state) {
     auto options = std::make_shared<HistoryOptions>();
     auto* command = tool.add_subcommand(
@@ -84,7 +138,15 @@ void AddHistoryCommand(CLI::App& tool, ToolState& state) {
     show->add_option("ID", options->show, "The run's id, as `history` lists it")->required();
     show->add_flag("--files", options->everyFile, "Name every file the run copied, deleted or rewrote");
     show->add_flag("--json", options->json, "Print a JSON object (it names every file)");
-    command->callback([options, command, show, &state] {
+    auto forget = std::make_shared<ForgetOptions>();
+    auto* forgetting = command->add_subcommand(
+        "forget", "Let settled runs go: delete the kept copies and mark the records of the runs before ID");
+    AddDatabaseOption(*forgetting, forget->folder);
+    forgetting->add_option("--before", forget->before, "The first run to keep")->option_text("ID")->required();
+    forgetting->add_flag("-y,--yes", forget->yes, "Do not ask first (a terminal is asked)");
+    forgetting->callback([forget, forgetting, &state] { state.exitStatus = RunForget(state, *forgetting, *forget); });
+    command->callback([options, command, show, forgetting, &state] {
+        if (forgetting->parsed()) return;
         state.exitStatus = RunHistoryCommand(state, *command, *show, *options);
     });
 }

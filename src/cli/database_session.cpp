@@ -79,7 +79,7 @@ std::optional<std::string> EarlierRunsNote(Workspace& ws) {
     std::size_t runs = 0;
     std::string cutShort;
     for (const RunRecord& run : records) {
-        if (run.kind != "delete") continue;
+        if (run.kind != "delete" || run.forgotten) continue;
         ++runs;
         if (run.Interrupted() && run.id != underWay) cutShort += (cutShort.empty() ? "" : ", ") + std::to_string(run.id);
     }

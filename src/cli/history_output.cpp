@@ -45,6 +45,7 @@ std::string FilesOf(const RunRecord& run) {
 
 std::string OutcomeWord(const RunRecord& run, bool running) {
     if (run.Damaged()) return "damaged";
+    if (run.forgotten) return "forgotten";
     if (run.Interrupted()) return running ? "running" : "cut short";
     if (run.outcome == "interrupted") return "interrupted";
     return Failed(run) ? "failed" : "done";

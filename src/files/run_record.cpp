@@ -111,6 +111,7 @@ void ParseText(const std::string& text, RunRecord& record) {
         else if (key == "outcome") record.outcome = value;
         else if (key == "restored") std::from_chars(value.data(), value.data() + value.size(), record.restored);
         else if (key == "apart") record.apart = true;
+        else if (key == "forgotten") record.forgotten = true;
         else if (key == "kept") {
             KeptCopy kept;
             if (!ParseKept(value, &kept)) {
@@ -244,7 +245,7 @@ KeptToUndo KeptByRunsNotUndone(const std::vector<RunRecord>& runs) {
         if (run.outcome == "done" && run.kind.starts_with("restore --before ") &&
             std::from_chars(run.kind.data() + 17, run.kind.data() + run.kind.size(), before).ec == std::errc())
             undoneFrom = std::min(undoneFrom, before);
-        if (run.kind != "delete" || run.id >= undoneFrom) continue;
+        if (!run.Undoable() || run.Damaged() || run.id >= undoneFrom) continue;
         ++room.runs;
         for (const KeptCopy& kept : run.kept) {
             std::uint64_t& size = largest[FoldCase(kept.name)];

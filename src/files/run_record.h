@@ -42,6 +42,7 @@ struct RunRecord {
     std::vector<KeptCopy> kept;      // listed once the run's backup was secured
     bool listsKept = false;          // the record lists what the run kept (and so what it may have changed)
     bool apart = false;              // every copy it kept is a file of its own
+    bool forgotten = false;          // `history forget` let its kept copies go
     // Why the record, or what it lists, cannot be trusted to undo the run:
     // empty when it can. The first reason, as a user reads it.
     std::string damage;
@@ -50,7 +51,7 @@ struct RunRecord {
     bool Damaged() const { return !damage.empty(); }
     // A run whose copies a restore of the state before it needs: a delete
     // run, or one whose record cannot tell what it was.
-    bool Undoable() const { return kind == "delete" || (Damaged() && kind.empty()); }
+    bool Undoable() const { return !forgotten && (kind == "delete" || (Damaged() && kind.empty())); }
 };
 
 // The names of the history.

@@ -202,6 +202,48 @@ TEST(RestoreContract, InUseSeveralRunsAndAGapAreEachSaidInOneLine) {
     EXPECT_EQ(history.Json()["runs"][0]["outcome"], "damaged") << history.out;
 }
 
+// Settled runs let go: their kept copies go, their records say so, nothing of
+// the backup folder's own layout changes, the notes count only the runs left,
+// and the runs from the id on can still be undone.
+TEST(RunHistoryCommands, ForgetLetsTheRunsBeforeAnIdGoAndKeepsTheRest) {
+    ScratchFolder folder;
+    WriteSampleDatabase(folder.root(), {.units = 24, .seed = 6});
+    const std::string db = folder.data().string();
+    const std::vector<std::string> units = ListedUnits(folder.data());
+    ASSERT_EQ(Delete(folder, Every(units, 6, 0)).exitStatus, 0);
+    ASSERT_EQ(Delete(folder, Every(units, 6, 1)).exitStatus, 0);
+    const TreeSnapshot beforeThird = SnapshotWithoutBackup(folder);
+    ASSERT_EQ(Delete(folder, Every(units, 6, 2)).exitStatus, 0);
+    auto backupLayout = [&] {
+        TreeSnapshot layout = Snapshot(folder.data() / "restore");
+        std::erase_if(layout, [](const auto& entry) { return entry.first.find(".history") != std::string::npos; });
+        return layout;
+    };
+    const TreeSnapshot layout = backupLayout();
+
+    const ToolRun forget = RunTool({"history", "forget", "--db", db, "--before", "3"});
+    ASSERT_EQ(forget.exitStatus, 0) << forget.err;
+    EXPECT_NE(forget.out.find("Forgetting run 1, 2 lets go of "), std::string::npos) << forget.out;
+    EXPECT_NE(forget.out.find("Forgot run 1, 2: "), std::string::npos) << forget.out;
+    EXPECT_EQ(Differences(layout, backupLayout()), std::vector<std::string>{});
+    for (const char* run : {"000001", "000002"})
+        EXPECT_TRUE(Snapshot(folder.data() / "restore/.history" / run).empty()) << run;
+    EXPECT_FALSE(Snapshot(folder.data() / "restore/.history/000003").empty());
+
+    const nlohmann::json runs = RunTool({"history", "--db", db, "--json"}).Json()["runs"];
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0]["kind"], "forget --before 3");
+    EXPECT_EQ(runs[2]["outcome"], "forgotten");
+    EXPECT_EQ(runs[3]["outcome"], "forgotten");
+    EXPECT_NE(RunTool({"plan", "--db", db, units.back()}).err.find("copies from 1 earlier run"), std::string::npos);
+    EXPECT_EQ(RunTool({"restore", "--db", db, "--before", "1"}).exitStatus, 2);
+    EXPECT_EQ(RunTool({"history", "forget", "--db", db, "--before", "3"}).out, "No run before 3 to forget.\n");
+
+    const ToolRun undone = RunTool({"restore", "--db", db, "--before", "3"});
+    EXPECT_EQ(undone.exitStatus, 0) << undone.err;
+    EXPECT_EQ(Differences(beforeThird, SnapshotWithoutBackup(folder)), std::vector<std::string>{});
+}
+
 // As an ordinary user, for whom a folder without read permission cannot be
 // listed: a restore that could not read a backup folder never reports done.
 TEST(RestoreContract, ABackupFolderThatCannotBeReadFailsTheRestoreNamingIt) {

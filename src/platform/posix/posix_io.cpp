@@ -49,7 +49,10 @@ int TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
 int TakeOwnerAndMode(int fd, const struct stat& like) {
     if (like.st_uid != geteuid() || like.st_gid != getegid()) (void)fchown(fd, like.st_uid, like.st_gid);
-    return fchmod(fd, like.st_mode & 07777) == 0 ? 0 : errno;
+    if (fchmod(fd, like.st_mode & 07777) == 0) return 0;
+    // A file system without permission bits (FAT, some network shares) takes
+    // no mode at all: the copy stands with the one it was made with.
+    return errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP ? 0 : errno;
 }
 
 int ReadFully(int fd, void* buffer, std::size_t count, std::size_t* got, std::optional<std::uint64_t> endSeen) {

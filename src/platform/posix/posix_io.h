@@ -48,7 +48,8 @@ Descriptor OpenCleanly(int folderFd, const std::string& name, int flags, bool lo
 
 // Gives the new file the owner and permission bits of the file it stands in
 // for, so the traffic system's own account can still write it after a run as
-// root. The owner is kept where the process may set it; the mode always.
+// root. The owner is kept where the process may set it; the mode wherever the
+// file system takes one (FAT and some network shares take none).
 int TakeOwnerAndMode(int fd, const struct stat& like);
 
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size);
