@@ -9,6 +9,7 @@ std::vector<Problem> CheckConsistency(FileSystem& fs, const std::filesystem::pat
     ConsistencyChecker checker(fs, folder);
     checker.CheckLoading();
     checker.CheckOwners();
+    checker.CheckOrphans();
     checker.CheckSectionFiles();
     checker.CheckConfigurations();
     checker.CheckHistory();

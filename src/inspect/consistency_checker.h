@@ -20,6 +20,7 @@ public:
 
     void CheckLoading();         // the loaders, one by one, so that every rejected file is named
     void CheckOwners();          // detectors and links and the units that own them
+    void CheckOrphans();         // unit, detector and link files no directory file lists
     void CheckSectionFiles();    // member files and member value files
     void CheckConfigurations();  // configuration lists
     void CheckHistory();         // hist.dir and the time-of-day table it needs

@@ -54,6 +54,11 @@ TEST(CheckConsistency, NamesEachKindOfProblemAndWhatARunMustTouchToMeetIt) {
     const std::vector<Case> cases = {
         {"orphan-detector", "det00001.dta", Stops::Never, file("det00001.dta", Text("0099"))},
         {"orphan-link", "link0005.dta", Stops::Never, file("link0005.dta", Concat({Int32(5), Text("0099")}))},
+        // Left by a plain restore after several runs: files of units, detectors and links no directory lists.
+        {"orphaned-unit-file", "units/int00099.unt", Stops::Never, file("units/int00099.unt", Text("unit"))},
+        {"orphaned-unit-file", "units/tp0099.x", Stops::Never, file("units/tp0099.x", Text("tp"))},
+        {"orphaned-detector-file", "det00077.dta", Stops::Never, file("det00077.dta", Text("0012"))},
+        {"orphaned-link-file", "lnkh0009.001", Stops::Never, file("lnkh0009.001", Text("h"))},
         {"missing-data-file", "det00002.dta", Stops::Never,
          [](const ScratchFolder& f) {
              std::filesystem::remove(f.data() / "det00002.dta");
