@@ -23,28 +23,28 @@ std::filesystem::path ScriptedDialogs::ChooseFolder(const std::filesystem::path&
 
 IoStatus ObservedFileSystem::Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) {
     if (onFileAccess) onFileAccess();
-    return PosixFileSystem::Open(file, mode, opened);
+    return NativeFileSystem::Open(file, mode, opened);
 }
 
 CopyResult ObservedFileSystem::CopyFile(const FilePath& source, const FilePath& target) {
     if (onFileAccess) onFileAccess();
-    return PosixFileSystem::CopyFile(source, target);
+    return NativeFileSystem::CopyFile(source, target);
 }
 
 IoStatus ObservedFileSystem::WriteFile(const FilePath& file, std::span<const std::uint8_t> data) {
     if (onFileAccess) onFileAccess();
-    return PosixFileSystem::WriteFile(file, data);
+    return NativeFileSystem::WriteFile(file, data);
 }
 
 IoStatus ObservedFileSystem::DeleteFile(const FilePath& file) {
     if (onFileAccess) onFileAccess();
-    return PosixFileSystem::DeleteFile(file);
+    return NativeFileSystem::DeleteFile(file);
 }
 
 IoStatus ObservedFileSystem::WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
                                              const std::optional<FileIdentity>& expected, FileIdentity* written) {
     if (onFileAccess) onFileAccess();
-    return PosixFileSystem::WriteFileIfSame(file, data, expected, written);
+    return NativeFileSystem::WriteFileIfSame(file, data, expected, written);
 }
 
 IoStatus ObservedFileSystem::List(const FolderPath& folder, const NamePattern& pattern,
@@ -53,20 +53,20 @@ IoStatus ObservedFileSystem::List(const FolderPath& folder, const NamePattern& p
         names->clear();
         return IoStatus::Failed(IoCondition::AccessDenied);
     }
-    return PosixFileSystem::List(folder, pattern, names);
+    return NativeFileSystem::List(folder, pattern, names);
 }
 
 IoStatus ObservedFileSystem::DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) {
     if (onFileAccess) onFileAccess();
-    return PosixFileSystem::DeleteFileIfSame(file, expected);
+    return NativeFileSystem::DeleteFileIfSame(file, expected);
 }
 
 std::unique_ptr<CopyBatch> ObservedFileSystem::StartCopyBackBatch() {
-    return HookCopyBatch(PosixFileSystem::StartCopyBackBatch(), onFileAccess, HookedCalls::FileAccess);
+    return HookCopyBatch(NativeFileSystem::StartCopyBackBatch(), onFileAccess, HookedCalls::FileAccess);
 }
 
 std::unique_ptr<WriteBatch> ObservedFileSystem::StartWriteBatch() {
-    return HookWriteBatch(PosixFileSystem::StartWriteBatch(), onFileAccess, HookedCalls::FileAccess);
+    return HookWriteBatch(NativeFileSystem::StartWriteBatch(), onFileAccess, HookedCalls::FileAccess);
 }
 
 WindowHarness::WindowHarness(const std::filesystem::path& startFolder, std::optional<StringList> selection)

@@ -15,7 +15,7 @@
 #include "app/qt/qt_form1.h"
 #include "app/qt/user_dialogs.h"
 #include "deletion/workspace.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "support/database_builder.h"
 #include "support/small_database.h"
 #include "window/form1.h"
@@ -41,7 +41,7 @@ public:
 // The real file system, letting the test look at the window whenever a file
 // is opened, copied, written or deleted, which is in the middle of a load, a
 // run or a restore.
-class ObservedFileSystem : public PosixFileSystem {
+class ObservedFileSystem : public test::NativeFileSystem {
 public:
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
     // Through Open, so that the test sees each file of a load as it is opened.

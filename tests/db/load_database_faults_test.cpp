@@ -8,7 +8,7 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 
@@ -59,7 +59,7 @@ TEST(LoadDatabaseFaults, EachFailingCallGivesItsTextAndKeepsTheListsAligned) {
         .section("0001", {"0012", "0013"});
     const std::set<std::string> directories = {"units.dir", "dets.dir", "links.dir", "struct.dir"};
 
-    PosixFileSystem probeReal;
+    test::NativeFileSystem probeReal;
     FaultFileSystem probe(probeReal);
     {
         DatabaseModel model;
@@ -75,7 +75,7 @@ TEST(LoadDatabaseFaults, EachFailingCallGivesItsTextAndKeepsTheListsAligned) {
                 const std::string context = "call " + std::to_string(k) + " " + NameOf(calls[k - 1].kind) + " " +
                                             leaf + " " + NameOf(fault) +
                                             (span == FaultFileSystem::Span::OnlyThisCall ? " once" : " onwards");
-                PosixFileSystem real;
+                test::NativeFileSystem real;
                 FaultFileSystem fs(real);
                 fs.FailCall(k, fault, span);
                 DatabaseModel model;

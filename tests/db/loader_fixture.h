@@ -16,7 +16,7 @@
 #include "db/failure.h"
 #include "db/loaders.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "support/database_builder.h"
 #include "support/held_lock.h"
 #include "support/recording_sink.h"
@@ -96,7 +96,7 @@ protected:
 
     ScratchFolder scratch;
     DatabaseBuilder build{scratch.data()};
-    PosixFileSystem real;
+    test::NativeFileSystem real;
     ScriptedFileSystem fs{real};
     DatabaseFolder db{fs, scratch.data()};
     RecordingSink messages;

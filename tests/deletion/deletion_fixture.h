@@ -9,7 +9,7 @@
 #include "deletion/deletion.h"
 #include "files/files_fixture.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
 
@@ -63,7 +63,7 @@ protected:
 
     ScratchFolder scratch;
     DatabaseBuilder build{scratch.data()};
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem fs{posix};
     RecordingSink messages;
     Workspace ws{fs, messages, scratch.data()};

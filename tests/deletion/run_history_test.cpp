@@ -11,7 +11,7 @@
 #include "files/files_fixture.h"
 #include "files/run_history.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "sample/sample_database.h"
 #include "support/database_builder.h"
 #include "support/recording_sink.h"
@@ -62,7 +62,7 @@ protected:
     }
 
     ScratchFolder scratch{ScratchFolder::Place::InMemory};
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
 };
 
 TEST_F(RunHistoryTest, EachOfThreeRunsCanBeUndoneDownToTheStateBeforeIt) {

@@ -41,7 +41,7 @@ protected:
                 DeleteUnits(codes, ws);
             });
         }
-        PosixFileSystem posix;
+        test::NativeFileSystem posix;
         RecordingSink sink;
         Workspace ws;
     };

@@ -13,7 +13,7 @@ namespace {
 struct Trial {
     ScratchFolder scratch;
     DatabaseBuilder build{scratch.data()};
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem fs{posix};
     DatabaseFolder db{fs, scratch.data()};
     Backup backup{db};

@@ -13,7 +13,7 @@
 #include "db/database_folder.h"
 #include "db/failure.h"
 #include "files/backup.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "support/database_builder.h"
 #include "support/held_lock.h"
 
@@ -30,7 +30,7 @@ protected:
 
     ScratchFolder scratch;
     DatabaseBuilder build{scratch.data()};
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     DatabaseFolder db{fs, scratch.data()};
     Backup backup{db};
 };

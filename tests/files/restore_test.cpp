@@ -1,5 +1,6 @@
 #include "db/names.h"
 #include "files_fixture.h"
+#include "platform/temporary_name.h"
 #include "support/folders_afresh.h"
 
 namespace vardeck::test {

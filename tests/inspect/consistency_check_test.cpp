@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "inspect/consistency_check.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "sample/sample_database.h"
 #include "support/bytes.h"
 #include "support/consistent_database.h"
@@ -16,7 +16,7 @@ namespace vardeck::test {
 namespace {
 
 std::vector<Problem> Check(const ScratchFolder& folder) {
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     return CheckConsistency(fs, folder.data());
 }
 
@@ -126,7 +126,7 @@ TEST(CheckConsistency, NamesEachKindOfProblemAndWhatARunMustTouchToMeetIt) {
         EXPECT_EQ(found[0].where, c.where);
         EXPECT_EQ(found[0].stops, c.stops);
         if (c.stops == Stops::IfFileTouched) {
-            PosixFileSystem fs;
+            test::NativeFileSystem fs;
             ASSERT_TRUE(found[0].file.has_value());
             EXPECT_EQ(WhereIs(DatabaseFolder(fs, folder.data()), *found[0].file), c.touched.empty() ? c.where : c.touched);
         }

@@ -7,7 +7,8 @@
 #include <type_traits>
 
 #include "db/failure.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/temporary_name.h"
+#include "support/native_file_system.h"
 #include "platform_fixture.h"
 #include "support/listing.h"
 
@@ -180,7 +181,7 @@ protected:
     }
 
     test::ScratchFolder scratch;
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem faulty{posix};
 };
 

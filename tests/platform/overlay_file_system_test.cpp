@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/fault_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "platform_fixture.h"
 #include "support/listing.h"
 
@@ -66,7 +66,7 @@ protected:
     FilePath File(std::string leaf) const { return In(Data(), std::move(leaf)); }
 
     test::ScratchFolder scratch;
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
 };
 
 TEST_F(OverlayTest, SeesItsOwnChangesRecordsThemAndWritesNothing) {
@@ -117,7 +117,7 @@ TEST_F(OverlayTest, AnswersEveryCallAsTheRealFileSystemDoes) {
     test::ScratchFolder twin;
     Populate(twin);
     const auto twinBefore = test::Snapshot(twin.root());
-    PosixFileSystem twinPosix;
+    test::NativeFileSystem twinPosix;
     OverlayFileSystem overlay(twinPosix);
 
     auto run = [](FileSystem& fs, const FolderPath& data) {

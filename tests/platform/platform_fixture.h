@@ -1,9 +1,5 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,15 +11,6 @@
 #include "support/folders_afresh.h"
 
 namespace vardeck::test {
-
-// True when a descriptor of the test's own can take a lock on the file now.
-inline bool CanLock(const std::filesystem::path& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool locked = flock(fd, LOCK_SH | LOCK_NB) == 0;
-    close(fd);
-    return locked;
-}
 
 // The whole content of a file read through the file system, or the error of the open.
 struct ReadResult {

@@ -9,6 +9,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/text_case.h"
 #include "platform_fixture.h"
+#include "platform/temporary_name.h"
 #include "support/listing.h"
 
 namespace vardeck {

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::AsBytes;
-using test::CanLock;
+using test::CanHold;
 using test::EntriesOf;
 using test::HeldLock;
 using test::ReadText;
@@ -79,15 +79,15 @@ protected:
 };
 
 TEST_F(PosixWrites, LockHeldByAnotherProcessRefusesEveryExclusiveUse) {
-    for (int operation : {LOCK_EX, LOCK_SH}) {
-        SCOPED_TRACE(operation == LOCK_EX ? "exclusive lock" : "shared lock");
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared lock" : "exclusive lock");
         WriteText(Disk("UNITS.DIR"), "units");
         WriteText(Disk("other.dir"), "other");
         WriteText(Disk("restore/units.dir"), "older copy");
         const auto before = test::Snapshot(scratch.root());
         test::OpenFoldersAfresh(posix);  // the files were made behind its back
         {
-            HeldLock lock(Disk("UNITS.DIR"), operation);
+            HeldLock lock(Disk("UNITS.DIR"), shared);
             EXPECT_EQ(ReadThrough(posix, File("units.dir")).failure, IoCondition::Locked);
             EXPECT_EQ(ReadThrough(posix, File("units.dir"), OpenMode::ReadWriteShared).text, "units");
             const CopyResult from = posix.CopyFile(File("units.dir"), In(Restore(), "units.dir"));
@@ -109,7 +109,7 @@ TEST_F(PosixWrites, ExclusiveOpenHoldsTheFileUntilClosed) {
     WriteText(Disk("dets.dir"), "0123456789");
     std::unique_ptr<ReadableFile> file;
     ASSERT_TRUE(posix.Open(File("dets.dir"), OpenMode::ReadExclusive, &file).ok());
-    EXPECT_FALSE(CanLock(Disk("dets.dir")));
+    EXPECT_FALSE(CanHold(Disk("dets.dir")));
     EXPECT_EQ(file->Size(), 10u);
     char buffer[8];
     std::size_t got = 0;
@@ -120,10 +120,10 @@ TEST_F(PosixWrites, ExclusiveOpenHoldsTheFileUntilClosed) {
     EXPECT_TRUE(file->Read(buffer, 8, &got).ok());
     EXPECT_EQ(got, 0u);
     file.reset();
-    EXPECT_TRUE(CanLock(Disk("dets.dir")));
+    EXPECT_TRUE(CanHold(Disk("dets.dir")));
 
     ASSERT_TRUE(posix.Open(File("dets.dir"), OpenMode::ReadWriteShared, &file).ok());
-    EXPECT_TRUE(CanLock(Disk("dets.dir")));
+    EXPECT_TRUE(CanHold(Disk("dets.dir")));
 }
 
 TEST_F(PosixWrites, WriteFileReplacesContentAndKeepsOwnerAndPermissionBits) {
@@ -299,7 +299,7 @@ TEST_F(PosixWrites, DeletionsOpenedAheadGoOrStayAsOneByOne) {
         EXPECT_TRUE(fresh.DeleteFileIfSame(File("f.dta"), f).ok());
         EXPECT_EQ(EntriesOf(scratch.data()), (std::vector<std::string>{"b.dta", "c2.dta", "d.dta", "e.dta", "restore"}));
         fresh.DeletionsToCome({});
-        for (const char* leaf : {"b.dta", "c2.dta"}) EXPECT_TRUE(CanLock(Disk(leaf))) << leaf;
+        for (const char* leaf : {"b.dta", "c2.dta"}) EXPECT_TRUE(CanHold(Disk(leaf))) << leaf;
     }
 }
 

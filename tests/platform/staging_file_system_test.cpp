@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/fault_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "platform/staging_file_system.h"
 #include "platform_fixture.h"
 
@@ -42,7 +42,7 @@ protected:
     }
 
     test::ScratchFolder scratch;
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem faults{posix};
 };
 
@@ -115,7 +115,7 @@ TEST_F(StagingFileSystemTest, AChangeThatCannotBeMadeLeavesThoseBeforeItMadeAndT
             fs::remove(Disk(leaf));
             WriteText(Disk(leaf), std::string("old ") + leaf);
         }
-        PosixFileSystem real;
+        test::NativeFileSystem real;
         FaultFileSystem fault(real);
         StagingFileSystem staging(fault, fault.StartWriteBatch());
         for (int i = 1; i <= 4; ++i) {

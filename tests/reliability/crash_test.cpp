@@ -10,7 +10,7 @@
 #include "files/files_fixture.h"
 #include "files/run_history.h"
 #include "platform/fault_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "reliability/reliability_fixture.h"
 #include "support/listing.h"
 
@@ -27,7 +27,7 @@ FilePath AsProgramPath(const Scene& scene, const std::string& name) {
 
 // The broadest search the program could make in the temporary's folder does not find it.
 void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& temporaries) {
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     for (const std::string& name : temporaries) {
         const FilePath temporary = AsProgramPath(scene, name);
         for (const std::string& found : test::Listed(fs, temporary.folder, NamePattern::Glob("*")))
@@ -39,7 +39,7 @@ void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& tem
 // run cut short before its record was written had changed nothing yet. No
 // copy is left one file with a live one after that restore.
 void ExpectUndoneByItsRecord(const Scene& scene, const FolderState& before, bool runCompleted = false) {
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     const DatabaseFolder db(fs, scene.data());
     const std::vector<RunRecord> runs = ReadHistory(Backup{db});
     EXPECT_TRUE(!runCompleted || !runs.empty());
@@ -67,7 +67,7 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
         SCOPED_TRACE("cut after call " + std::to_string(k) + ", before " + NameOf(calls[k].kind) + " " + calls[k].path);
         scene.Reset(before);
         {
-            PosixFileSystem posix;
+            test::NativeFileSystem posix;
             FaultFileSystem fs(posix);
             fs.CrashAfter(k, /*leavePartialTemporary=*/true);
             EXPECT_THROW(DeleteAsGo(fs, scene.data(), selection), SimulatedCrash);
@@ -89,7 +89,7 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
         // Had the operator run the deletion again instead of restoring, that run removes them.
         if (!temporaries.empty()) {
             scene.Reset(crashed);
-            PosixFileSystem posix;
+            test::NativeFileSystem posix;
             DeleteAsGo(posix, scene.data(), selection);
             EXPECT_EQ(Temporaries(scene.Folders()), std::vector<std::string>{}) << "still there after the next run";
             ExpectNoCopySharesALiveFile(scene);
@@ -108,14 +108,14 @@ TEST(CrashSweep, ARestoreCutShortAnywhereLeavesNoPartFileAndTheRunsRecordStillUn
     const StringList selection = BuildDatabaseToSweep(scene);
     const FolderState before = scene.Folders();
     {
-        PosixFileSystem posix;
+        test::NativeFileSystem posix;
         ASSERT_EQ(DeleteAsGo(posix, scene.data(), selection).failure, "");
     }
     const FolderState afterRun = scene.Folders();
 
     std::vector<Call> calls;
     {
-        PosixFileSystem posix;
+        test::NativeFileSystem posix;
         FaultFileSystem recorder(posix);
         const DatabaseFolder db(recorder, scene.data());
         ASSERT_EQ(FailureText([&] { RestoreBackup(Backup{db}); }), "");
@@ -125,7 +125,7 @@ TEST(CrashSweep, ARestoreCutShortAnywhereLeavesNoPartFileAndTheRunsRecordStillUn
         SCOPED_TRACE("cut after call " + std::to_string(k) + ", before " + NameOf(calls[k].kind) + " " + calls[k].path);
         scene.Reset(afterRun);
         {
-            PosixFileSystem posix;
+            test::NativeFileSystem posix;
             FaultFileSystem fs(posix);
             fs.CrashAfter(k, /*leavePartialTemporary=*/true);
             const DatabaseFolder db(fs, scene.data());

@@ -8,7 +8,7 @@
 
 #include "platform/fault_file_system.h"
 #include "platform/name_pattern.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
@@ -164,7 +164,7 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
             for (bool fromThenOn : {false, true}) {
                 SCOPED_TRACE(Describe(calls[k - 1], k, fault, fromThenOn));
                 scene.Reset(before);
-                PosixFileSystem posix;
+                test::NativeFileSystem posix;
                 FaultFileSystem fs(posix);
                 fs.FailCall(k, fault, fromThenOn ? FaultFileSystem::Span::FromThisCallOn : FaultFileSystem::Span::OnlyThisCall);
                 const RunOutcome outcome = DeleteAsGo(fs, scene.data(), selection);

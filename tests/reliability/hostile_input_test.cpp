@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/temporary_name.h"
+#include "support/native_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
@@ -124,7 +125,7 @@ void ExpectHandled(const Case& c) {
     const std::vector<std::string> rootEntries = RootEntries(scene);
 
     const FolderWatch watch(scene.canary());
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     const RunOutcome outcome = DeleteAsGo(fs, scene.data(), c.selection);
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(outcome.messages, c.messages);

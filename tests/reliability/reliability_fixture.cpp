@@ -13,7 +13,8 @@
 #include "deletion/deletion.h"
 #include "files/backup.h"
 #include "platform/name_pattern.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/temporary_name.h"
+#include "support/native_file_system.h"
 #include "platform/text_case.h"
 #include "sample/sample_database.h"
 #include "support/recording_sink.h"
@@ -233,7 +234,7 @@ StringList BuildDatabaseToSweep(const Scene& scene) {
         return SweepSelection();
     }
     WriteSampleDatabase(scene.root(), {.units = std::atoi(units), .seed = 1});
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     RecordingSink messages;
     DatabaseModel model;
     LoadDatabase(DatabaseFolder(fs, scene.data()), messages, model);
@@ -261,7 +262,7 @@ void ExpectNothingLost(const Scene& scene, const FolderState& folders, bool left
     ExpectWholeFiles(before, after, leftoversAllowed);
     ExpectBackupOfEveryChange(before, after);
 
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     const DatabaseFolder db(fs, scene.data());
     std::string failure;
     try {
@@ -276,7 +277,7 @@ void ExpectNothingLost(const Scene& scene, const FolderState& folders, bool left
 }
 
 std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& codes) {
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem recorder(posix);
     EXPECT_EQ(DeleteAsGo(recorder, scene.data(), codes).failure, "");
     return recorder.calls();

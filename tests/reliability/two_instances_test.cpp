@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "db/database_folder.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "platform/text_case.h"
 #include "reliability/reliability_fixture.h"
 
@@ -73,12 +73,12 @@ private:
 };
 
 // The real file system, stopping once it has opened the file (and holds its lock).
-class StoppingFileSystem : public PosixFileSystem {
+class StoppingFileSystem : public test::NativeFileSystem {
 public:
     StoppingFileSystem(std::string file, std::function<void()> stop) : file_(std::move(file)), stop_(std::move(stop)) {}
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override {
-        const IoStatus status = PosixFileSystem::Open(file, mode, opened);
+        const IoStatus status = NativeFileSystem::Open(file, mode, opened);
         if (status.ok() && !stopped_ && SameTextIgnoringCase(file.Display(), file_)) {
             stopped_ = true;
             stop_();
@@ -144,7 +144,7 @@ TEST(TwoInstances, ASecondRunFailsCleanlyAtTheFirstFileTheFirstHoldsAndNothingIs
         });
         ASSERT_TRUE(first.WaitUntilHolding()) << "the first instance never held its locks";
 
-        PosixFileSystem fs;
+        test::NativeFileSystem fs;
         const RunOutcome second = DeleteAsGo(fs, scene.data(), SweepSelection());
         EXPECT_EQ(second.failure, c.failure);
         EXPECT_EQ(second.messages, c.messages);

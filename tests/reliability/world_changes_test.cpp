@@ -17,7 +17,7 @@
 #include "files/backup.h"
 #include "platform/fault_file_system.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "reliability/reliability_fixture.h"
 
 namespace vardeck::test {
@@ -50,14 +50,14 @@ void Replace(const fs::path& file, const Bytes& content) {
 // Runs a "Go!" on the sweep database with the change made at the end of its
 // backup step, after the last copy and before the first deletion.
 RunOutcome DeleteWithChangeAfterBackup(const Scene& scene, const std::function<void()>& change) {
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem fs(posix);
     fs.Before(CallKind::FinishCopies, "", [&] { InAnotherProcess(change); });
     return DeleteAsGo(fs, scene.data(), SweepSelection());
 }
 
 RunOutcome RestoreAll(const fs::path& data) {
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     RunOutcome outcome;
     try {
         RestoreBackup(Backup{DatabaseFolder(posix, data)});
@@ -86,7 +86,7 @@ TEST(WorldChanges, CaseTwinsStopTheRunBeforeItChangesAnything) {
         build.file(c.name, {0x11}).file(c.twin, {0x22});
         const FolderState before = scene.Folders();
 
-        PosixFileSystem fs;
+        test::NativeFileSystem fs;
         const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
         // Both named, in the order the folder lists them.
         const std::string asListed[] = {c.name + " and " + c.twin, c.twin + " and " + c.name};
@@ -176,7 +176,7 @@ TEST(WorldChanges, ARunStopsBeforeDeletingWhatTheDiskHasNoRoomToRestore) {
         DatabaseBuilder build(scene.data());
         BuildSweepDatabase(build);
         const FolderState before = scene.Folders();
-        PosixFileSystem posix;
+        test::NativeFileSystem posix;
         DiskWithRoom fs(posix, room);
         const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
         if (room == std::uint64_t{1} << 40) {
@@ -223,7 +223,7 @@ TEST(WorldChanges, AFileWrittenInPlaceIsBackedUpAsDeletedOrStopsTheRun) {
         written.back() ^= 0x5a;
         const FolderState before = scene.Folders();
 
-        PosixFileSystem posix;
+        test::NativeFileSystem posix;
         FaultFileSystem fs(posix);
         fs.Before(c.writtenBefore, c.beforePath, [&] {
             InAnotherProcess([&] {
@@ -285,7 +285,7 @@ TEST(WorldChanges, FilesMovedAwayAndBackByAnotherProcessAreNeverLost) {
             }
         }
         close(start[0]);
-        PosixFileSystem posix;
+        test::NativeFileSystem posix;
         FaultFileSystem fs(posix);
         fs.Before(CallKind::CopyFile, "units.dir", [&] { (void)!write(start[1], "g", 1); });
         const RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
@@ -342,13 +342,13 @@ TEST(WorldChanges, AFolderSwappedForALinkDuringARestoreIsNeverFollowed) {
     DatabaseBuilder build(scene.data());
     BuildSweepDatabase(build);
     {
-        PosixFileSystem fs;
+        test::NativeFileSystem fs;
         ASSERT_EQ(DeleteAsGo(fs, scene.data(), SweepSelection()).failure, "");
     }
     WriteBytes(scene.canary() / "other.dat", {0xCA});
     const FolderState canary = scene.Canary();
 
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem fs(posix);
     fs.Before(CallKind::CopyFile, "restore/units/int00012.unt", [&] {
         InAnotherProcess([&] {
@@ -375,7 +375,7 @@ TEST(WorldChanges, ADatabaseReachedThroughALinkUsesTheRouteFolderBesideItsRealPl
     WriteBytes(scene.root() / "other" / "divr" / "div00001.rte", decoy);
     const FolderState before = scene.Folders();
 
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     EXPECT_EQ(DeleteAsGo(fs, scene.root() / "other" / "datalink", SweepSelection()).failure, "");
     EXPECT_EQ(ReadBytes(scene.root() / "other" / "divr" / "div00001.rte"), decoy);
     const FolderState after = scene.Folders();
@@ -391,7 +391,7 @@ TEST(WorldChanges, ADatabaseReachedThroughALinkUsesTheRouteFolderBesideItsRealPl
 RunOutcome DeleteAsUnprivilegedUser(const Scene& scene, const fs::path& unreadable) {
     if (geteuid() != 0) {
         chmod(unreadable.c_str(), 0300);
-        PosixFileSystem fs;
+        test::NativeFileSystem fs;
         RunOutcome outcome = DeleteAsGo(fs, scene.data(), SweepSelection());
         chmod(unreadable.c_str(), 0755);
         return outcome;
@@ -409,7 +409,7 @@ RunOutcome DeleteAsUnprivilegedUser(const Scene& scene, const fs::path& unreadab
         close(pipeFds[0]);
         std::string failure = "could not drop privileges";
         if (setresgid(kNobody, kNobody, kNobody) == 0 && setresuid(kNobody, kNobody, kNobody) == 0) {
-            PosixFileSystem fs;
+            test::NativeFileSystem fs;
             failure = DeleteAsGo(fs, scene.data(), SweepSelection()).failure;
         }
         (void)!write(pipeFds[1], failure.data(), failure.size());
@@ -443,7 +443,7 @@ TEST(WorldChanges, AFolderThatCannotBeListedStopsTheRunNamingIt) {
             DatabaseBuilder build(scene.data());
             BuildSweepDatabase(build);
             const FolderState before = scene.Folders();
-            PosixFileSystem posix;
+            test::NativeFileSystem posix;
             FaultFileSystem fs(posix);
             fs.FailEvery(CallKind::List, c.folder, Fault::ListFails);
             EXPECT_EQ(DeleteAsGo(fs, scene.data(), SweepSelection()).failure, c.failure);

@@ -11,7 +11,7 @@
 #include "db/loaders.h"
 #include "deletion/deletion.h"
 #include "deletion/workspace.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "platform/text_case.h"
 #include "sample/sample_database.h"
 #include "support/database_builder.h"
@@ -117,7 +117,7 @@ protected:
     }
 
     ScratchFolder scratch;
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     RecordingSink messages;
     Workspace ws{fs, messages, scratch.data()};
 };

@@ -1,6 +1,5 @@
 #include "support/database_builder.h"
-
-#include <unistd.h>
+#include "support/new_scratch_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +9,7 @@
 namespace vardeck::test {
 
 ScratchFolder::ScratchFolder(Place place) {
-    const std::filesystem::path memory = "/dev/shm";
-    std::error_code error;
-    const bool inMemory = place == Place::InMemory && std::filesystem::is_directory(memory, error) &&
-                          access(memory.c_str(), W_OK) == 0;
-    const std::filesystem::path base = inMemory ? memory : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "vardeck-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder in " + base.string());
-    root_ = pattern;
+    root_ = NewScratchFolder(place == Place::InMemory);
     std::filesystem::create_directories(data());
 }
 

@@ -46,7 +46,7 @@ TEST(CheckListAgreement, WindowAndCommandLineOrderAndTickTheSameCodes) {
         {"the arguments' order does not matter", {"\xE9" "001", "0X01", "b001"}},
         {"bytes that cannot be typed", {std::string("A\0\0\0", 4), "ab\\1"}},
     };
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     cli::StderrReporter reporter;
     Workspace ws(fs, reporter, "/nonexistent");
     ws.model.ActiveUnits = units;
@@ -67,7 +67,7 @@ TEST(CheckListAgreement, WindowAndCommandLineOrderAndTickTheSameCodes) {
 
 TEST(CheckListAgreement, ACodeThatTicksNothingIsPassedOverByTheWindowAndRefusedByTheTool) {
     const StringList units{"0012", "0013"};
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     cli::StderrReporter reporter;
     Workspace ws(fs, reporter, "/nonexistent");
     ws.model.ActiveUnits = units;

@@ -11,7 +11,7 @@
 #include "fake_view.h"
 #include "platform/fault_file_system.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/posix/posix_file_system.h"
+#include "support/native_file_system.h"
 #include "support/database_builder.h"
 #include "window/form1.h"
 #include "window/paced_file_system.h"
@@ -49,7 +49,7 @@ struct Desk {
     // A command as the view hands it over: through the default error handler.
     void Run(void (TForm1::*handler)()) { form.Run(handler); }
 
-    PosixFileSystem posix;
+    test::NativeFileSystem posix;
     FaultFileSystem faults{posix};
     DiskWithRoom disk{faults};
     FakeView view;

@@ -40,7 +40,7 @@ Window Seen(const FakeView& view) { return {view.Menu(), view.listShown, view.it
 // Another run of the program (the command-line tool) on the same folder.
 struct OtherRun {
     explicit OtherRun(const std::filesystem::path& data) : ws(fs, messages, data) {}
-    PosixFileSystem fs;
+    test::NativeFileSystem fs;
     FakeView quiet;
     ViewMessageSink messages{quiet};
     Workspace ws;
@@ -58,7 +58,7 @@ TEST(Form1Refusals, AGoRefusedBeforeItsFirstChangeGivesTheWindowBack) {
     const Refusal refusals[] = {
         {"the folder in use by another run", true,
          [](Site& site, Desk&) -> std::shared_ptr<void> {
-             static PosixFileSystem other;
+             static test::NativeFileSystem other;
              return DatabaseFolder(other, site.data).LockForChanges();
          },
          "The database folder is in use by another run of Vardeck-Delete"},
@@ -185,7 +185,7 @@ TEST(Form1Refusals, ARestoreRefusedBeforeItsFirstCopyGivesTheWindowBack) {
     const Case cases[] = {
         {"the folder in use by another run",
          [](Site& site) -> std::shared_ptr<void> {
-             static PosixFileSystem other;
+             static test::NativeFileSystem other;
              return DatabaseFolder(other, site.data).LockForChanges();
          },
          "The database folder is in use by another run of Vardeck-Delete."},
