@@ -306,7 +306,7 @@ TEST_F(FaultFileSystemTest, CrashInTheMiddleOfAWriteOrCopyLeavesAPartialTemporar
         std::vector<std::string> temporaries;
         for (const auto& entry : fs::directory_iterator(folders[i]))
             if (IsTemporaryName(entry.path().filename().string()))
-                temporaries.push_back(entry.path());
+                temporaries.push_back(entry.path().string());
         ASSERT_EQ(temporaries.size(), 1u) << folders[i];
         EXPECT_EQ(ReadText(temporaries[0]), "01234");
 

@@ -41,7 +41,9 @@ using FileTimes = std::map<std::pair<std::string, std::size_t>, timespec>;
 void AddEntries(const fs::path& root, const fs::path& top, FolderState& state, FileTimes* times = nullptr) {
     std::error_code error;
     const auto add = [&](const fs::path& path, const fs::file_status& status) {
-        const std::string name = path.lexically_relative(root).string();
+        const std::string name = path.lexically_relative(root).generic_string();
+        // The folder lock's hidden file on Windows stays after a run, empty.
+        if (path.filename() == ".vardeck-lock") return;
         if (fs::is_symlink(status)) state[name] = "link " + fs::read_symlink(path).string();
         else if (fs::is_directory(status)) state[name] = "folder";
         else if (fs::is_regular_file(status)) {

@@ -35,8 +35,9 @@ TreeSnapshot Snapshot(const std::filesystem::path& folder) {
     TreeSnapshot snapshot;
     if (!std::filesystem::exists(folder)) return snapshot;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && !entry.is_symlink())
-            snapshot[std::filesystem::relative(entry.path(), folder).string()] = ReadBytes(entry.path());
+        // The folder lock's hidden file on Windows stays after a run, empty.
+        if (entry.is_regular_file() && !entry.is_symlink() && entry.path().filename() != ".vardeck-lock")
+            snapshot[std::filesystem::relative(entry.path(), folder).generic_string()] = ReadBytes(entry.path());
     return snapshot;
 }
 

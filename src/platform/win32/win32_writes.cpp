@@ -261,8 +261,8 @@ IoStatus Win32FileSystem::Delete(const FilePath& file, const FileIdentity* expec
         if (!win32::IdentityOf(held.get(), &now)) return win32::LastStatus();
         if (now != *expected) return IoStatus::Failed(IoCondition::Changed);
     }
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
+    // Its one member, DeleteFile, is renamed by <windows.h>'s macro of that name.
+    FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(held.get(), FileDispositionInfo, &disposition, sizeof disposition))
         return win32::LastStatus();
     held.Close();
