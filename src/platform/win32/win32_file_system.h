@@ -54,6 +54,7 @@ public:
     void DeletionsToCome(std::span<const FilePath> files) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
+    IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override;
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
@@ -86,6 +87,8 @@ private:
     Folder* FolderOf(const FolderPath& folder, IoStatus* failure);
     Folder* Opened(std::string key, std::wstring path, IoStatus* failure);
     FolderListing* ListingOf(Folder& folder, IoStatus* failure);
+    // The listing of a folder named by its path: none (and Ok) where the folder is missing.
+    IoStatus ListingOfFolder(const FolderPath& folder, FolderListing** listing);
     // The file's folder and path; nullopt (NotFound) where the folder is
     // missing or the leaf names no file on Windows.
     std::optional<Target> Locate(const FilePath& file, IoStatus* failure);

@@ -221,16 +221,31 @@ IoStatus Win32FileSystem::CreateFolder(const FolderPath& folder) {
     return IoStatus::Ok();
 }
 
-IoStatus Win32FileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
-    names->clear();
+IoStatus Win32FileSystem::ListingOfFolder(const FolderPath& folder, FolderListing** listing) {
+    *listing = nullptr;
     IoStatus failure;
     Folder* opened = FolderOf(folder, &failure);
     if (!opened) return failure.Is(IoCondition::NotFound) ? IoStatus::Ok() : failure;
-    FolderListing* listing = ListingOf(*opened, &failure);
-    if (!listing) return failure;
+    *listing = ListingOf(*opened, &failure);
+    return *listing ? IoStatus::Ok() : failure;
+}
+
+IoStatus Win32FileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
+    names->clear();
+    FolderListing* listing = nullptr;
+    const IoStatus status = ListingOfFolder(folder, &listing);
     // Every entry's type came with the listing.
-    *names = listing->Matching(pattern, [](std::string_view) { return FolderListing::Type::Other; });
-    return IoStatus::Ok();
+    if (listing) *names = listing->Matching(pattern, [](std::string_view) { return FolderListing::Type::Other; });
+    return status;
+}
+
+IoStatus Win32FileSystem::ListEntries(const FolderPath& folder, const NamePattern& pattern,
+                                      std::vector<std::string>* names) {
+    names->clear();
+    FolderListing* listing = nullptr;
+    const IoStatus status = ListingOfFolder(folder, &listing);
+    if (listing) *names = listing->MatchingAnyType(pattern);
+    return status;
 }
 
 // Every file was flushed before it took its name, and every name was given
