@@ -5,8 +5,7 @@
 #  - GoogleTest, built from Debian's source package with the same compiler;
 #  - wine, which runs the tests (and their discovery) headless, in a prefix of
 #    the build folder's own.
-# The Qt window is not built for Windows here.
-set(VARDECK_WITH_GUI OFF CACHE BOOL "Build the Qt window" FORCE)
+# The window there is the Win32 view (src/app/win32), not Qt.
 
 set(vardeck_host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${vardeck_host_headers})
