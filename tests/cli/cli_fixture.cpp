@@ -12,6 +12,18 @@ std::string Folded(std::string text) {
     return text;
 }
 
+void OneSection(const ScratchFolder& folder) {
+    DatabaseBuilder(folder.data())
+        .units({{"0012", "0001"}, {"AB01", "0001"}})
+        .structs({"0012", "AB01"})
+        .dets({12})
+        .detector(12, "0012")
+        .links({})
+        .section("0001", {"0012"})
+        .numberList("scp00001.val", {100});
+    std::filesystem::create_directories(folder.divr());
+}
+
 std::filesystem::path FindIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (Folded(entry.path().filename().string()) == Folded(name)) return entry.path();

@@ -14,6 +14,11 @@
 
 namespace vardeck::test {
 
+// Units 0012 (owning detector 12) and AB01 in service; section 0001 holds
+// 0012 alone, so deleting 0012 removes the section, which needs the route
+// folder beside the database (made too).
+void OneSection(const ScratchFolder& folder);
+
 // The file whose name matches without regard to letter case, for folders
 // written with upper-case names.
 std::filesystem::path FindIgnoringCase(const std::filesystem::path& folder, const std::string& name);

@@ -11,20 +11,6 @@
 namespace vardeck::test {
 namespace {
 
-// Units 0012 (owning detector 12) and AB01 in service; section 0001 holds
-// 0012 alone, so deleting it removes the section and needs the route folder.
-void OneSection(const ScratchFolder& folder) {
-    DatabaseBuilder(folder.data())
-        .units({{"0012", "0001"}, {"AB01", "0001"}})
-        .structs({"0012", "AB01"})
-        .dets({12})
-        .detector(12, "0012")
-        .links({})
-        .section("0001", {"0012"})
-        .numberList("scp00001.val", {100});
-    std::filesystem::create_directories(folder.divr());
-}
-
 const std::string kNoRun = "There is no run 99 in the backup folder's history: `vardeck-delete-cli history` lists the runs.";
 const std::string kNoDeletionRun =
     "There is no deletion run 99 in the backup folder's history: `vardeck-delete-cli history` lists the runs.";

@@ -11,20 +11,6 @@
 namespace vardeck::test {
 namespace {
 
-// Unit 0012 owns detector 12; section 0001 holds 0012 alone, so deleting it
-// removes the section, which needs the route folder beside the database.
-void OneSection(const ScratchFolder& folder) {
-    DatabaseBuilder(folder.data())
-        .units({{"0012", "0001"}, {"AB01", "0001"}})
-        .structs({"0012", "AB01"})
-        .dets({12})
-        .detector(12, "0012")
-        .links({})
-        .section("0001", {"0012"})
-        .numberList("scp00001.val", {100});
-    std::filesystem::create_directories(folder.divr());
-}
-
 // Whoever typed the command is asked whenever stdin is a terminal, on that
 // terminal, wherever stderr goes; declining is a choice, not a failure.
 TEST(DeleteAtATerminal, AsksAfterThePlansSummary) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ private:
     // The modification time of each file of the states taken, by name and content.
     mutable std::map<std::pair<std::string, std::size_t>, timespec> times_;
 };
+
+// Another process changes the folders: a child that does it and exits
+// (a failed assertion in the child fails the test through its exit status).
+void InAnotherProcess(const std::function<void()>& change);
 
 // The backup folder inside the database folder ("data/restore" in any letter case).
 bool InBackup(const std::string& name);

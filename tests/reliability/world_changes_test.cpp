@@ -27,19 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTwinsText = " differ only in letter case. Rename or remove one of them first.";
 
-// Another process changes the folders: a child that does it and exits.
-void InAnotherProcess(const std::function<void()>& change) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        change();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 // A file put in place of another by rename, as editors and the traffic system write: same bytes, new file.
 void Replace(const fs::path& file, const Bytes& content) {
     const fs::path temporary = file.parent_path() / "replacement.tmp";

@@ -269,25 +269,27 @@ IoStatus PosixFileSystem::CreateFolder(const FolderPath& folder) {
 }
 
 IoStatus PosixFileSystem::List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) {
-    names->clear();
-    int error = 0;
-    Folder* opened = FolderOf(folder, &error);
-    if (!opened) return error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
-    FolderListing* listing = ListingOf(*opened, &error);
-    if (!listing) return posix::StatusOf(error);
-    *names = listing->Matching(pattern, posix::TypesIn(opened->fdNumber()));
-    return IoStatus::Ok();
+    return ListWith(folder, names, [&](FolderListing& listing, const Folder& opened) {
+        return listing.Matching(pattern, posix::TypesIn(opened.fdNumber()));
+    });
 }
 
 IoStatus PosixFileSystem::ListEntries(const FolderPath& folder, const NamePattern& pattern,
                                      std::vector<std::string>* names) {
+    return ListWith(folder, names, [&](FolderListing& listing, const Folder&) { return listing.MatchingAnyType(pattern); });
+}
+
+// A folder that is not there lists nothing; one that cannot be read is a failure.
+IoStatus PosixFileSystem::ListWith(
+    const FolderPath& folder, std::vector<std::string>* names,
+    const std::function<std::vector<std::string>(FolderListing&, const Folder&)>& matching) {
     names->clear();
     int error = 0;
     Folder* opened = FolderOf(folder, &error);
     if (!opened) return error == ENOENT ? IoStatus::Ok() : posix::StatusOf(error);
     FolderListing* listing = ListingOf(*opened, &error);
     if (!listing) return posix::StatusOf(error);
-    *names = listing->MatchingAnyType(pattern);
+    *names = matching(*listing, *opened);
     return IoStatus::Ok();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -106,6 +107,8 @@ private:
     Folder* Known(const std::string& key);
     // The folder's listing, read once; null with the errno when it cannot be read.
     FolderListing* ListingOf(Folder& folder, int* error);
+    IoStatus ListWith(const FolderPath& folder, std::vector<std::string>* names,
+                      const std::function<std::vector<std::string>(FolderListing&, const Folder&)>& matching);
     // The name to try first: where the folder's listing has been read and
     // holds the name only in another letter case, that entry's name, which
     // saves a failed lookup per file in a folder copied with upper-case names;
