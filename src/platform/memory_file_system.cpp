@@ -49,7 +49,10 @@ MemoryFileSystem& MemoryFileSystem::operator=(const MemoryFileSystem& other) {
 
 std::string MemoryFileSystem::KeyOf(const FolderPath& folder) {
     std::string key = folder.base.string();
-    for (const auto& name : folder.folders) key += "/" + FoldCase(name);
+    for (const auto& name : folder.folders) {
+        key += '/';
+        key += FoldCase(name);
+    }
     return key;
 }
 

@@ -10,7 +10,10 @@ namespace vardeck {
 
 std::string StagingFileSystem::KeyOf(const FolderPath& folder) {
     std::string key = folder.base.normal();
-    for (const std::string& sub : folder.folders) key += "/" + FoldCase(sub);
+    for (const std::string& sub : folder.folders) {
+        key += '/';
+        key += FoldCase(sub);
+    }
     return key;
 }
 

@@ -48,7 +48,10 @@ std::string Join(const std::string& folder, const std::string& name) { return fo
 int TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
 int TakeOwnerAndMode(int fd, const struct stat& like) {
-    if (like.st_uid != geteuid() || like.st_gid != getegid()) (void)fchown(fd, like.st_uid, like.st_gid);
+    if ((like.st_uid != geteuid() || like.st_gid != getegid()) && fchown(fd, like.st_uid, like.st_gid) != 0) {
+        // An owner we may not give (not root) leaves the copy ours, as a copy
+        // made by hand would be.
+    }
     if (fchmod(fd, like.st_mode & 07777) == 0) return 0;
     // A file system without permission bits (FAT, some network shares) takes
     // no mode at all: the copy stands with the one it was made with.
