@@ -75,8 +75,9 @@ TEST(JsonContract, HostileFolderAndUnitNames) {
     }
 }
 
-TEST(JsonContract, DeleteAndRestoreDocuments) {
-    ScratchFolder folder;
+// Unit 0012 owns detector 12 and link 3 and is the only member of section
+// 0001, so deleting it empties the section; AB01 stays in service.
+void OneSectionWithALink(const ScratchFolder& folder) {
     DatabaseBuilder(folder.data())
         .units({{"0012", "0001"}, {"AB01", "0001"}})
         .structs({"0012", "AB01"})
@@ -87,6 +88,11 @@ TEST(JsonContract, DeleteAndRestoreDocuments) {
         .section("0001", {"0012"})
         .numberList("scp00001.val", {100});
     std::filesystem::create_directories(folder.divr());
+}
+
+TEST(JsonContract, DeleteAndRestoreDocuments) {
+    ScratchFolder folder;
+    OneSectionWithALink(folder);
     const std::string data = folder.data().string(), backup = (folder.data() / "restore").string();
 
     const ToolRun nothing = RunTool({"restore", "--json", "--db", data});
@@ -140,16 +146,7 @@ std::string TypeOf(const nlohmann::json& value) {
 // name has one type wherever it appears, and a name is written one way.
 TEST(JsonContract, OneNameOneTypeInEveryCommand) {
     ScratchFolder folder;
-    DatabaseBuilder(folder.data())
-        .units({{"0012", "0001"}, {"AB01", "0001"}})
-        .structs({"0012", "AB01"})
-        .dets({12})
-        .detector(12, "0012")
-        .links({3})
-        .link(3, "0012")
-        .section("0001", {"0012"})
-        .numberList("scp00001.val", {100});
-    std::filesystem::create_directories(folder.divr());
+    OneSectionWithALink(folder);
     const std::string data = folder.data().string();
 
     std::vector<std::pair<std::string, nlohmann::json>> documents;
