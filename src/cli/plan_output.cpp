@@ -91,7 +91,7 @@ void PrintPlan(std::ostream& out, const Plan& plan, bool everyFile, std::size_t 
     PrintItems(out, width, "rewrite the files", Printables(plan.filesWritten));
     if (plan.roomToUndo) {
         out << "room to undo it" << (plan.roomToUndo->earlierRuns ? " with the earlier runs not undone" : "") << ": "
-            << Megabytes(plan.roomToUndo->needed) << " needed, " << Megabytes(plan.roomToUndo->free) << " free\n";
+            << RoomFigures(plan.roomToUndo->needed, plan.roomToUndo->free) << '\n';
     }
     for (const auto& message : plan.messages) out << "and show the message: " << Printable(message) << '\n';
     if (!plan.stopsWith) {

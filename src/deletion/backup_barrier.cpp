@@ -30,7 +30,7 @@ void EnsureRoomToRestore(const RunContext& run) {
     const std::uint64_t needed = thisRun + RoomFor(run.outcome.earlierKeptSizes, blockSize);
     run.outcome.roomToUndo = RunOutcome::RoomToUndo{needed, free, earlierRuns};
     if (needed <= free) return;
-    const std::string figures = " (" + Megabytes(needed) + " needed, " + Megabytes(free) + " free). ";
+    const std::string figures = " (" + RoomFigures(needed, free) + "). ";
     if (earlierRuns == 0)
         throw Failure("Not enough free space on the disk to restore the files this run deletes or rewrites" + figures +
                       "Nothing was deleted; make room and start it again.");

@@ -11,6 +11,10 @@ namespace vardeck {
 // Bytes in the megabytes (of a million bytes) a user reads, rounded up: "3 MB".
 std::string Megabytes(std::uint64_t bytes);
 
+// "3 MB needed, 2 MB free": the need rounded up and the room down, so that a
+// need larger than the room never reads as one that fits.
+std::string RoomFigures(std::uint64_t needed, std::uint64_t free);
+
 // The room files of these sizes take on a file system of that block size.
 std::uint64_t RoomFor(std::span<const std::uint64_t> sizes, std::uint64_t blockSize);
 
