@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/path_bytes.h"
+
 namespace vardeck {
 namespace {
 
@@ -34,7 +36,7 @@ std::string Escaped(std::string_view bytes, char kept) {
 std::string Printable(std::string_view bytes) { return Escaped(bytes, '\0'); }
 
 std::string PrintablePath(const std::filesystem::path& path) {
-    return Escaped(path.string(), static_cast<char>(std::filesystem::path::preferred_separator));
+    return Escaped(PathBytes(path), static_cast<char>(std::filesystem::path::preferred_separator));
 }
 
 std::string DecodeCodeArgument(std::string_view argument) {

@@ -11,8 +11,9 @@ namespace vardeck {
 // \xNN, so that output is plain ASCII (and valid JSON) and nothing is lost.
 std::string Printable(std::string_view bytes);
 
-// A path the user chose, shown as the platform writes it: the same, but its
-// own separator stays as it is ("D:\tcs\data" on Windows).
+// A path the user chose, shown as the platform writes it: its bytes as the
+// system writes names (the ANSI code page on Windows), escaped the same way,
+// but its own separator stays as it is ("D:\tcs\data" on Windows).
 std::string PrintablePath(const std::filesystem::path& path);
 
 // The reverse for codes typed on the command line: "\xNN" becomes that byte,

@@ -48,6 +48,9 @@ bool CopyIntoBackup(const Backup& backup, const FilePath& source, const FilePath
                 way.run->copies.CopiedAsSecondName(actual, copy.folder, original == Original::Rewritten);
             way.batch ? way.run->history.KeepLater(made, result.identity, result.namedAtFinish)
                       : way.run->history.Keep(made, result.identity);
+            // No other program may open it between its copy and its rewrite: the run would stop half-way there.
+            if (original == Original::Rewritten && !backup.db.fs().HoldUntilReplaced(actual, result.identity).ok())
+                break;
             return true;
         }
         case CopyOutcome::SourceMissing: return false;

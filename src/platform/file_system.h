@@ -286,6 +286,14 @@ public:
     // ahead are let go by the next call; an empty list lets go of all.
     virtual void DeletionsToCome(std::span<const FilePath> files) = 0;
 
+    // Keeps the file, which the caller has just copied and will replace or
+    // delete through this file system, from every other program until then
+    // (or until the folder session ends): where opens deny sharing, it stays
+    // open so, and Locked tells that another program has it open now;
+    // Changed, holding nothing, that it is no longer the file of that
+    // identity. A file system whose opens deny no sharing holds nothing (Ok).
+    virtual IoStatus HoldUntilReplaced(const FilePath& file, const FileIdentity& identity) = 0;
+
     // Creates the folder; succeeds also when it exists already as a folder.
     virtual IoStatus CreateFolder(const FolderPath& folder) = 0;
 

@@ -64,6 +64,9 @@ public:
     IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override {
         return inner_.FreeSpace(folder, bytes, blockSize);
     }
+    IoStatus HoldUntilReplaced(const FilePath& file, const FileIdentity& identity) override {
+        return inner_.HoldUntilReplaced(file, identity);
+    }
     IoStatus RemoveLeftovers(const FolderPath& folder) override { return inner_.RemoveLeftovers(folder); }
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override {
         return inner_.LockFolder(folder, lock);

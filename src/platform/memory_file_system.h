@@ -89,6 +89,7 @@ public:
         return IoStatus::Ok();
     }
     // The temporaries a write cut short left behind (the fault file system's crashes leave them).
+    IoStatus HoldUntilReplaced(const FilePath&, const FileIdentity&) override { return IoStatus::Ok(); }
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
     IoStatus LockFolder(const FolderPath&, std::unique_ptr<FolderLock>* lock) override {
         lock->reset();

@@ -79,6 +79,8 @@ public:
     // Nothing is written, so there is nothing to make durable.
     IoStatus Sync(const FolderPath& folder) override;
     // A dry run removes nothing.
+    // It replaces no real file.
+    IoStatus HoldUntilReplaced(const FilePath&, const FileIdentity&) override { return IoStatus::Ok(); }
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
     // A dry run changes nothing another instance depends on: granted at once.
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;

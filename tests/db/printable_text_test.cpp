@@ -23,10 +23,12 @@ TEST(PrintableText, EscapesWhatIsNotPrintableAsciiAndDecodesItBack) {
 }
 
 // A path keeps the separator the platform writes ("D:\\tcs\\data" on Windows);
-// every other byte is shown as data text is.
+// every other byte is shown as data text is: its byte in the system's code
+// page, and a character that code page cannot write as its UTF-8 bytes.
 TEST(PrintableText, APathShowsItsOwnSeparatorAsThePlatformWritesIt) {
     const bool backslashSeparates = std::filesystem::path::preferred_separator == '\\';
     EXPECT_EQ(PrintablePath("tcs/data/\xE9"), "tcs/data/\\xE9");
+    EXPECT_EQ(PrintablePath(std::filesystem::path(u8"tcs/\u4E2D")), "tcs/\\xE4\\xB8\\xAD");
     EXPECT_EQ(PrintablePath("tcs\\data"), backslashSeparates ? "tcs\\data" : "tcs\\x5Cdata");
 }
 

@@ -70,6 +70,8 @@ public:
     IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus Sync(const FolderPath& folder) override;
     IoStatus FreeSpace(const FolderPath& folder, std::uint64_t* bytes, std::uint64_t* blockSize) override;
+    // An advisory lock keeps no other program from opening the file: nothing to hold.
+    IoStatus HoldUntilReplaced(const FilePath&, const FileIdentity&) override { return IoStatus::Ok(); }
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
 

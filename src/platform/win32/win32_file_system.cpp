@@ -13,6 +13,8 @@ using win32::Handle;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Reads at its own position: a second handle of a held file shares the
+// position of the handle that holds it.
 class Win32ReadableFile : public ReadableFile {
 public:
     Win32ReadableFile(Handle file, const FileIdentity& identity) : file_(std::move(file)), identity_(identity) {}
@@ -24,9 +26,10 @@ public:
         while (*got < count) {
             const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - *got, 1u << 30));
             DWORD read = 0;
-            if (!ReadFile(file_.get(), out + *got, ask, &read, nullptr)) return win32::LastStatus();
+            if (!win32::ReadAt(file_.get(), position_, out + *got, ask, &read)) return win32::LastStatus();
             if (read == 0) break;
             *got += read;
+            position_ += read;
         }
         return IoStatus::Ok();
     }
@@ -34,6 +37,7 @@ public:
 private:
     Handle file_;
     FileIdentity identity_;
+    std::uint64_t position_ = 0;
 };
 
 }  // namespace
@@ -42,7 +46,28 @@ Win32FileSystem::Win32FileSystem() : random_(std::random_device{}()) {}
 
 Win32FileSystem::~Win32FileSystem() = default;
 
-IoStatus Win32FileSystem::OpenDenyingSharing(const std::wstring& path, DWORD access, Handle* opened) {
+std::string Win32FileSystem::HeldKey(const Target& target) const {
+    return target.folder->key + '\n' + FoldCase(target.name);
+}
+
+Handle Win32FileSystem::TakeHeld(const Target& target) {
+    const auto found = held_.find(HeldKey(target));
+    if (found == held_.end()) return Handle();
+    Handle held = std::move(found->second);
+    held_.erase(found);
+    return held;
+}
+
+IoStatus Win32FileSystem::OpenDenyingSharing(const Target& target, DWORD access, Handle* opened) {
+    if (const auto held = held_.find(HeldKey(target)); held != held_.end()) {
+        HANDLE second = INVALID_HANDLE_VALUE;
+        if (!DuplicateHandle(GetCurrentProcess(), held->second.get(), GetCurrentProcess(), &second, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+            return win32::LastStatus();
+        *opened = Handle(second);
+        return IoStatus::Ok();
+    }
+    const std::wstring& path = target.path;
     Handle file(CreateFileW(path.c_str(), access, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) {
@@ -66,8 +91,9 @@ IoStatus Win32FileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
     const std::optional<Target> target = Locate(file, &failure);
     if (!target) return failure;
     Handle handle;
-    if (mode == OpenMode::ReadExclusive) {
-        if (IoStatus status = OpenDenyingSharing(target->path, GENERIC_READ, &handle); !status.ok()) return status;
+    // A file the run holds is read through the handle that holds it, whatever the mode.
+    if (mode == OpenMode::ReadExclusive || held_.contains(HeldKey(*target))) {
+        if (IoStatus status = OpenDenyingSharing(*target, GENERIC_READ, &handle); !status.ok()) return status;
     } else {
         handle = Handle(CreateFileW(target->path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -129,12 +155,37 @@ IoStatus Win32FileSystem::LookForFolder(const FolderPath& folder, bool* exists) 
 }
 
 void Win32FileSystem::BeginFolderSession() {
+    held_.clear();
     folders_.clear();
     ++sessions_;
 }
 
 void Win32FileSystem::EndFolderSession() {
-    if (sessions_ > 0 && --sessions_ == 0) folders_.clear();
+    if (sessions_ > 0 && --sessions_ == 0) {
+        held_.clear();
+        folders_.clear();
+    }
+}
+
+IoStatus Win32FileSystem::HoldUntilReplaced(const FilePath& file, const FileIdentity& identity) {
+    IoStatus failure;
+    const std::optional<Target> target = Locate(file, &failure);
+    if (!target) return failure;
+    if (held_.contains(HeldKey(*target))) return IoStatus::Ok();
+    Handle held;
+    // With the access its replacement or deletion takes. Where that is denied, its change would
+    // fail however it is held: it is not held, and that change fails as it would have.
+    const IoStatus status = OpenDenyingSharing(*target, GENERIC_READ | DELETE, &held);
+    if (status.Is(IoCondition::AccessDenied)) return IoStatus::Ok();
+    if (!status.ok()) return status;
+    FileIdentity now;
+    if (!win32::IdentityOf(held.get(), &now)) return win32::LastStatus();
+    // The change time moves when the backup gives the file a second name; the file is the same.
+    if (now.device != identity.device || now.inode != identity.inode || now.size != identity.size ||
+        now.modifiedNs != identity.modifiedNs)
+        return IoStatus::Failed(IoCondition::Changed);
+    held_.insert_or_assign(HeldKey(*target), std::move(held));
+    return IoStatus::Ok();
 }
 
 // Nothing is held ahead: a file another process holds is refused at its own

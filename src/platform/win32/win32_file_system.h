@@ -52,6 +52,7 @@ public:
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     void DeletionsToCome(std::span<const FilePath> files) override;
+    IoStatus HoldUntilReplaced(const FilePath& file, const FileIdentity& identity) override;
     IoStatus CreateFolder(const FolderPath& folder) override;
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     IoStatus ListEntries(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
@@ -98,8 +99,14 @@ private:
 
     // Opens the file with sharing denied, as the one thing that may touch it
     // until it is closed; an ordinary file only (a folder or a reparse point
-    // at the name is no file: NotFound).
-    IoStatus OpenDenyingSharing(const std::wstring& path, DWORD access, win32::Handle* opened);
+    // at the name is no file: NotFound). A file held until it is replaced is
+    // read through a second handle of the one that holds it.
+    IoStatus OpenDenyingSharing(const Target& target, DWORD access, win32::Handle* opened);
+    // The handle that holds the file until it is replaced (see
+    // HoldUntilReplaced), handed over to the change that replaces or deletes
+    // it; an empty handle where none holds it.
+    win32::Handle TakeHeld(const Target& target);
+    std::string HeldKey(const Target& target) const;
     // The existing target of a replacement, held so that it is known that no
     // other process has it open; nothing held where no file bears the name.
     IoStatus GuardTarget(const Target& target, win32::Handle* held, std::optional<FileIdentity>* found,
@@ -117,6 +124,8 @@ private:
     void NoteRemoved(Folder& folder, const std::string& name);
 
     std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
+    // Files held with sharing denied from their backup to their replacement, by HeldKey.
+    std::unordered_map<std::string, win32::Handle> held_;
     int sessions_ = 0;
     std::mt19937_64 random_;
 };

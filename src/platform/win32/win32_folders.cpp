@@ -82,6 +82,13 @@ IoStatus ForEachEntry(const std::wstring& folder, Visit visit) {
 }  // namespace
 
 Win32FileSystem::Folder* Win32FileSystem::Opened(std::string key, std::wstring path, IoStatus* failure) {
+    // wine opens the folder a Linux symlink leads to even with FILE_FLAG_OPEN_REPARSE_POINT, and
+    // only the name's own attributes tell it is a link; Windows tells it by the handle too.
+    const DWORD named = GetFileAttributesW(path.c_str());
+    if (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        *failure = IoStatus::Failed(IoCondition::NotFound);
+        return nullptr;
+    }
     // Held without sharing its deletion: the folder stays where it is while the command works in it.
     Handle handle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -112,7 +119,9 @@ Win32FileSystem::Folder* Win32FileSystem::FolderOf(const FolderPath& folder, IoS
         }
         Handle reached(CreateFileW(win32::LongPath(*full).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        const std::optional<std::wstring> final = reached.valid() ? FinalPath(reached.get()) : std::nullopt;
+        std::optional<std::wstring> final = reached.valid() ? FinalPath(reached.get()) : std::nullopt;
+        // wine cannot tell the final path of a folder deeper than MAX_PATH: the path as given stands.
+        if (!final && reached.valid() && GetLastError() == ERROR_MORE_DATA) final = *full;
         if (!final) {
             *failure = win32::LastStatus();
             if (failure->ok() || failure->Is(IoCondition::NotFolder)) *failure = IoStatus::Failed(IoCondition::NotFound);

@@ -99,6 +99,20 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
     return folder + L"\\" + name;
 }
 
+bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD count, DWORD* read) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    *read = 0;
+    if (ReadFile(file, buffer, count, read, &at)) return true;
+    // At or past the end of the file: nothing more to read.
+    if (GetLastError() == ERROR_HANDLE_EOF) {
+        *read = 0;
+        return true;
+    }
+    return false;
+}
+
 bool IdentityOf(HANDLE file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};

@@ -53,6 +53,9 @@ std::wstring LongPath(const std::wstring& absolute);
 // The path joined with one more name.
 std::wstring Joined(const std::wstring& folder, const std::wstring& name);
 
+// ReadFile at the offset, whatever the handle's own position.
+bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD count, DWORD* read);
+
 // What tells one version of an opened file from another: the volume's
 // serial number, the file's index on it, its size and its times.
 bool IdentityOf(HANDLE file, FileIdentity* identity);

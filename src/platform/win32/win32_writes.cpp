@@ -22,10 +22,12 @@ IoStatus WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
 
 IoStatus CopyContent(HANDLE from, HANDLE to) {
     std::vector<std::uint8_t> buffer(1 << 20);
-    for (;;) {
+    for (std::uint64_t offset = 0;;) {
         DWORD read = 0;
-        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return win32::LastStatus();
+        if (!win32::ReadAt(from, offset, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+            return win32::LastStatus();
         if (read == 0) return IoStatus::Ok();
+        offset += read;
         if (IoStatus status = WriteAll(to, buffer.data(), read); !status.ok()) return status;
     }
 }
@@ -53,8 +55,11 @@ IoStatus Win32FileSystem::GuardTarget(const Target& target, Handle* held, std::o
     if ((now & FILE_ATTRIBUTE_DIRECTORY) && !(now & FILE_ATTRIBUTE_REPARSE_POINT)) return IoStatus::FolderInTheWay();
     // A reparse point at the name is replaced, never written through.
     if (!win32::IsOrdinaryFile(now)) return IoStatus::Ok();
-    Handle file(CreateFileW(target.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr));
+    // A file held since its backup is guarded by the handle that holds it.
+    Handle file = TakeHeld(target);
+    if (!file.valid())
+        file = Handle(CreateFileW(target.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
         const IoStatus status = win32::LastStatus();
         return status.Is(IoCondition::NotFound) ? IoStatus::Ok() : status;
@@ -154,7 +159,7 @@ CopyResult Win32FileSystem::CopyFile(const FilePath& source, const FilePath& tar
     const std::optional<Target> from = Locate(source, &failure);
     if (!from) return {CopyOutcome::SourceMissing, IoStatus::Failed(IoCondition::NotFound)};
     Handle in;
-    if (IoStatus status = OpenDenyingSharing(from->path, GENERIC_READ, &in); !status.ok())
+    if (IoStatus status = OpenDenyingSharing(*from, GENERIC_READ, &in); !status.ok())
         return {status.Is(IoCondition::NotFound) ? CopyOutcome::SourceMissing : CopyOutcome::Failed, status};
     CopyResult result{CopyOutcome::Copied, IoStatus::Ok()};
     if (!win32::IdentityOf(in.get(), &result.identity)) return {CopyOutcome::Failed, win32::LastStatus()};
@@ -193,7 +198,7 @@ IoStatus Win32FileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     if (!from) return IoStatus::Failed(IoCondition::NotFound);
     // The file linked is the one held: checked to be it once it bears the new name.
     Handle held;
-    if (IoStatus status = OpenDenyingSharing(from->path, GENERIC_READ, &held); !status.ok()) return status;
+    if (IoStatus status = OpenDenyingSharing(*from, GENERIC_READ, &held); !status.ok()) return status;
     FileIdentity identity;
     if (!win32::IdentityOf(held.get(), &identity)) return win32::LastStatus();
 
@@ -249,12 +254,15 @@ IoStatus Win32FileSystem::Delete(const FilePath& file, const FileIdentity* expec
     if (!target) return IoStatus::Failed(IoCondition::NotFound);
     // Compared and deleted through one handle that no other process shares:
     // nothing can take the name between the look and the deletion.
-    Handle held;
-    if (IoStatus status = OpenDenyingSharing(target->path, DELETE | GENERIC_READ, &held); !status.ok()) {
-        // A file that can be deleted but not read is still deleted.
-        if (!status.Is(IoCondition::AccessDenied)) return status;
-        if (IoStatus again = OpenDenyingSharing(target->path, DELETE | FILE_READ_ATTRIBUTES, &held); !again.ok())
-            return again;
+    // A file held since its backup is deleted through the handle that holds it.
+    Handle held = TakeHeld(*target);
+    if (!held.valid()) {
+        if (IoStatus status = OpenDenyingSharing(*target, DELETE | GENERIC_READ, &held); !status.ok()) {
+            // A file that can be deleted but not read is still deleted.
+            if (!status.Is(IoCondition::AccessDenied)) return status;
+            if (IoStatus again = OpenDenyingSharing(*target, DELETE | FILE_READ_ATTRIBUTES, &held); !again.ok())
+                return again;
+        }
     }
     if (expected) {
         FileIdentity now;
