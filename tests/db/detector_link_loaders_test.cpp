@@ -169,6 +169,7 @@ TEST_F(DetectorLinkLoaderTest, UnreadableDataFileIsReportedAndOwnedByNobody) {
         EXPECT_EQ(messages.messages, (Texts{c.message})) << file << ": " << c.what;
         const StringList& owners = c.detector ? model.DetOwners : model.LinkOwners;
         EXPECT_EQ(owners.Items(), (Texts{"0044", "0000", "0066"})) << file << ": " << c.what;
+        lock.reset();
         std::filesystem::remove(Path(file));
     }
 }

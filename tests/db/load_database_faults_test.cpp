@@ -10,6 +10,7 @@
 #include "platform/fault_file_system.h"
 #include "support/native_file_system.h"
 #include "support/database_builder.h"
+#include "support/platform_texts.h"
 #include "support/recording_sink.h"
 
 namespace vardeck::test {
@@ -23,7 +24,7 @@ std::string DataFileText(Fault fault, const std::string& leaf) {
         case Fault::CannotOpen:
         case Fault::Locked: return "Cannot open file " + leaf;
         case Fault::ShortRead: return "Read beyond end of file";
-        default: return "I/O error 5";
+        default: return IoErrorText(IoCondition::Other);
     }
 }
 
@@ -34,7 +35,7 @@ std::string DirectoryText(Fault fault, const std::string& leaf) {
     switch (fault) {
         case Fault::CannotOpen: return "File access denied";
         case Fault::ShortRead: return "Read beyond end of file";
-        default: return "I/O error 5";
+        default: return IoErrorText(IoCondition::Other);
     }
 }
 
@@ -94,7 +95,7 @@ TEST(LoadDatabaseFaults, EachFailingCallGivesItsTextAndKeepsTheListsAligned) {
                 }
                 if (calls[k - 1].kind == CallKind::List) {
                     // The search for the sections: a folder that cannot be read is no empty one.
-                    EXPECT_EQ(failure, "Cannot read the folder data (Permission denied)") << context;
+                    EXPECT_EQ(failure, "Cannot read the folder data (" + DeniedText() + ")") << context;
                     continue;
                 }
                 if (directories.count(leaf)) {

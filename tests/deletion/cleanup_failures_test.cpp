@@ -2,6 +2,7 @@
 
 #include "deletion_fixture.h"
 #include "support/listing.h"
+#include "support/platform_texts.h"
 
 namespace vardeck::test {
 namespace {
@@ -228,7 +229,7 @@ TEST_F(CleanupFailureTest, AFailingRouteFolderOrRouteFileComesAfterTheLists) {
              std::filesystem::remove_all(divr());
              WriteBytes(divr(), {1});
          },
-         "I/O error 20", listsDone},
+         IoErrorText(IoCondition::NotFolder), listsDone},
         {"a locked route file",
          [&] {
              SectionThatEmpties();

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "deletion_fixture.h"
+#include "support/platform_texts.h"
 
 namespace vardeck::test {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(RunDeletionTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyChange) {
         CallKind kind;
         const char* path;
         Fault fault;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {CallKind::CreateFolder, "restore", Fault::FolderFails, "Cannot create the backup folder restore"},
@@ -82,8 +83,8 @@ TEST_F(RunDeletionTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyChange) {
         {CallKind::CopyFile, "det012345.dta", Fault::CopyFails, "Cannot back up det012345.dta"},
         {CallKind::CopyFile, "lnkh0007.001", Fault::CopyFails, "Cannot back up lnkh0007.001"},
         {CallKind::CopyFile, "hst00001.001", Fault::CopyFails, "Cannot back up hst00001.001"},
-        {CallKind::FinishCopies, "", Fault::WriteError, "Cannot save the backup to disk (I/O error 5)"},
-        {CallKind::Sync, "restore", Fault::WriteError, "Cannot save the backup to disk (I/O error 5)"},
+        {CallKind::FinishCopies, "", Fault::WriteError, "Cannot save the backup to disk (" + IoErrorText(IoCondition::Other) + ")"},
+        {CallKind::Sync, "restore", Fault::WriteError, "Cannot save the backup to disk (" + IoErrorText(IoCondition::Other) + ")"},
     };
     const TreeSnapshot before = Database();
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "db/names.h"
 #include "files/run_recorder.h"
 #include "files_fixture.h"
+#include "platform/folder_session.h"
 #include "support/listing.h"
 
 namespace vardeck::test {
@@ -68,7 +69,11 @@ TEST_F(BackupTest, AFolderThatCannotBeCreatedStopsTheRun) {
     };
     for (const auto& c : cases) {
         build.file(c.blocker, {1});
-        EXPECT_EQ(FailureText([&] { CreateBackupFolders(backup); }), c.failure);
+        {
+            // As a command does: on Windows the folders it opened stay held until its session ends.
+            const FolderSession session(fs);
+            EXPECT_EQ(FailureText([&] { CreateBackupFolders(backup); }), c.failure);
+        }
         std::filesystem::remove_all(restore());
     }
     CreateBackupFolders(backup);
@@ -100,20 +105,26 @@ TEST_F(BackupTest, WithinOneRunTheFirstCopyOfAListWins) {
     CopiedFiles copies;
     RecordsNothing noRecord;
     const RunCopies run{copies, noRecord};
+    // Each in a session of its own, so that the test can change the file between them: on
+    // Windows a run holds a file it will rewrite from its copy until its session ends.
+    auto backUpOnce = [&](const std::string& leaf, FirstCopies& first) {
+        const FolderSession session(fs);
+        BackupFileOnce(backup, run, db.File(leaf), first);
+    };
     FirstCopies copied;
-    BackupFileOnce(backup, run, db.File("cfg00001.dta"), copied);  // not there yet: nothing to keep
+    backUpOnce("cfg00001.dta", copied);  // not there yet: nothing to keep
     build.numberList("cfg00001.dta", {1, 2});
-    BackupFileOnce(backup, run, db.File("cfg00001.dta"), copied);
+    backUpOnce("cfg00001.dta", copied);
     build.numberList("cfg00001.dta", {2});
-    BackupFileOnce(backup, run, db.File("CFG00001.DTA"), copied);
+    backUpOnce("CFG00001.DTA", copied);
     build.numberList("cfg00002.dta", {3});
-    BackupFileOnce(backup, run, db.File("cfg00002.dta"), copied);
+    backUpOnce("cfg00002.dta", copied);
 
     EXPECT_EQ(Snapshot(restore()), (TreeSnapshot{{"cfg00001.dta", NumberListFile({1, 2})},
                                                  {"cfg00002.dta", NumberListFile({3})}}));
     // A later run starts with its own record and replaces the copy.
     FirstCopies nextRun;
-    BackupFileOnce(backup, run, db.File("cfg00001.dta"), nextRun);
+    backUpOnce("cfg00001.dta", nextRun);
     EXPECT_EQ(ReadBytes(restore() / "cfg00001.dta"), NumberListFile({2}));
 }
 

@@ -5,6 +5,7 @@
 #include "files/list_helpers.h"
 #include "files_fixture.h"
 #include "platform/fault_file_system.h"
+#include "support/platform_texts.h"
 
 namespace vardeck::test {
 namespace {
@@ -116,7 +117,7 @@ TEST(FaultSweep, ABackupStopsAtTheFirstFailure) {
         const Call& failed = run.failed();
         if (failed.kind == CallKind::List)
             EXPECT_EQ(run.failure, "Cannot read the folder " + (failed.path.empty() ? "data" : failed.path) +
-                                       " (Permission denied)");
+                                       " (" + DeniedText() + ")");
         else
             EXPECT_EQ(run.failure, failed.kind == CallKind::CreateFolder ? "Cannot create the backup folder " + failed.path
                                                                         : "Cannot back up " + failed.path);
@@ -140,7 +141,7 @@ TEST(FaultSweep, ARestoreTriesEveryFileAndNamesTheFailedOnes) {
         if (run.failed().kind == CallKind::List) {
             EXPECT_TRUE(run.failure.starts_with("Cannot read the folder ") ||
                         (run.failure.starts_with("Could not restore ") &&
-                         run.failure.find(" (the folder cannot be read: Permission denied)") != std::string::npos))
+                         run.failure.find(" (the folder cannot be read: " + DeniedText() + ")") != std::string::npos))
                 << run.failure;
             return;
         }

@@ -119,15 +119,17 @@ TEST_F(ListFilesTest, WriteBlockLeavesExactlyTheBlock) {
 TEST_F(ListFilesTest, AFileHeldByAnotherProcessFailsWithTheFixedTexts) {
     const Bytes before = NumberListFile({1, 2});
     build.file("cfg00001.dta", before);
-    HeldLock lock(data() / "cfg00001.dta");
     const FilePath file = db.File("cfg00001.dta");
     Bytes block(4);
-
-    EXPECT_EQ(FailureText([&] { LoadNumberList(fs, file); }), "ldList");
-    EXPECT_EQ(FailureText([&] { ReadBlock(fs, file, block); }), "rdtab");
-    EXPECT_EQ(FailureText([&] { SaveNumberList(fs, file, StringList{"3"}); }), "SavList");
-    EXPECT_EQ(FailureText([&] { SaveCodeList(fs, file, StringList{"0012"}); }), "SavList");
-    EXPECT_EQ(FailureText([&] { WriteBlock(fs, file, block); }), "wrttab");
+    {
+        // On Windows the hold keeps the test's own reads out too: the file is read once it ends.
+        HeldLock lock(data() / "cfg00001.dta");
+        EXPECT_EQ(FailureText([&] { LoadNumberList(fs, file); }), "ldList");
+        EXPECT_EQ(FailureText([&] { ReadBlock(fs, file, block); }), "rdtab");
+        EXPECT_EQ(FailureText([&] { SaveNumberList(fs, file, StringList{"3"}); }), "SavList");
+        EXPECT_EQ(FailureText([&] { SaveCodeList(fs, file, StringList{"0012"}); }), "SavList");
+        EXPECT_EQ(FailureText([&] { WriteBlock(fs, file, block); }), "wrttab");
+    }
     EXPECT_EQ(ReadBytes(data() / "cfg00001.dta"), before);
 }
 

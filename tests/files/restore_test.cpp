@@ -105,12 +105,13 @@ TEST_F(RestoreTest, NamesEveryFileItCouldNotCopyBack) {
     build.file("restore/units/int00012.unt", {5}).file("restore/units/tp0012.001", {6});
     build.file("restore/divr/div00001.rte", {7}).file("restore/divr/div00002.rte", {8});
     const Bytes route = ReadBytes(divr() / "div00001.rte");
-    HeldLock unitsDir(data() / "units.dir");
-    HeldLock unitFile(data() / "units/int00012.unt");
-    HeldLock routeFile(divr() / "div00001.rte");
-
-    EXPECT_EQ(FailureText([&] { RestoreBackup(backup); }),
-              "Could not restore units.dir, units/int00012.unt, divr/div00001.rte");
+    {
+        HeldLock unitsDir(data() / "units.dir");
+        HeldLock unitFile(data() / "units/int00012.unt");
+        HeldLock routeFile(divr() / "div00001.rte");
+        EXPECT_EQ(FailureText([&] { RestoreBackup(backup); }),
+                  "Could not restore units.dir, units/int00012.unt, divr/div00001.rte");
+    }
     EXPECT_EQ(ReadBytes(data() / "units.dir"), Bytes{1});
     EXPECT_EQ(ReadBytes(data() / "hist.dir"), Bytes{4});
     EXPECT_EQ(ReadBytes(data() / "units/int00012.unt"), Bytes{2});
