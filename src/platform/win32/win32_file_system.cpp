@@ -155,7 +155,8 @@ IoStatus Win32FileSystem::LookForFolder(const FolderPath& folder, bool* exists) 
 }
 
 void Win32FileSystem::BeginFolderSession() {
-    held_.clear();
+    // A command inside a run (a load) opens the folders again; the run's holds are still the run's.
+    if (sessions_ == 0) held_.clear();
     folders_.clear();
     ++sessions_;
 }
