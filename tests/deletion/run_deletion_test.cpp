@@ -95,6 +95,25 @@ TEST_F(RunDeletionTest, ABackupThatCannotBeMadeStopsTheRunBeforeAnyChange) {
     }
 }
 
+// A file the run will rewrite that the file system cannot hold from its copy
+// on (on Windows: another program opened it since) stops the run before its
+// first change, as a copy that cannot be made does.
+TEST_F(RunDeletionTest, AFileThatCannotBeHeldUntilItsRewriteStopsTheRunBeforeAnyChange) {
+    struct RefusesToHold : ForwardingFileSystem {
+        using ForwardingFileSystem::ForwardingFileSystem;
+        IoStatus HoldUntilReplaced(const FilePath& file, const FileIdentity& identity) override {
+            if (file.leaf == "scp00001.001") return IoStatus::Failed(IoCondition::Locked);
+            return ForwardingFileSystem::HoldUntilReplaced(file, identity);
+        }
+    };
+    RefusesToHold refusing(fs);
+    Workspace held(refusing, messages, data());
+    const TreeSnapshot before = Database();
+    LoadDatabase(held.database, messages, held.model);
+    EXPECT_EQ(FailureText([&] { DeleteUnits({"0012"}, held); }), "Cannot back up scp00001.001");
+    EXPECT_EQ(Database(), before);
+}
+
 // As they would be had each been made on its own.
 TEST_F(RunDeletionTest, TheCopiesMadeBeforeAFailedOneStandInTheBackup) {
     const TreeSnapshot before = Database();
