@@ -88,8 +88,9 @@ public:
         *blockSize = 1;
         return IoStatus::Ok();
     }
-    // The temporaries a write cut short left behind (the fault file system's crashes leave them).
+    // No other program opens these files.
     IoStatus HoldUntilReplaced(const FilePath&, const FileIdentity&) override { return IoStatus::Ok(); }
+    // The temporaries a write cut short left behind (the fault file system's crashes leave them).
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
     IoStatus LockFolder(const FolderPath&, std::unique_ptr<FolderLock>* lock) override {
         lock->reset();

@@ -78,9 +78,9 @@ public:
     IoStatus List(const FolderPath& folder, const NamePattern& pattern, std::vector<std::string>* names) override;
     // Nothing is written, so there is nothing to make durable.
     IoStatus Sync(const FolderPath& folder) override;
-    // A dry run removes nothing.
     // It replaces no real file.
     IoStatus HoldUntilReplaced(const FilePath&, const FileIdentity&) override { return IoStatus::Ok(); }
+    // A dry run removes nothing.
     IoStatus RemoveLeftovers(const FolderPath& folder) override;
     // A dry run changes nothing another instance depends on: granted at once.
     IoStatus LockFolder(const FolderPath& folder, std::unique_ptr<FolderLock>* lock) override;
