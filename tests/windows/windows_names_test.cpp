@@ -125,6 +125,30 @@ TEST(LongPaths, ADatabaseFolderDeeperThan260CharactersWorks) {
     EXPECT_EQ(files(), before);
 }
 
+// A name from the data that Windows would read as another file (a stream of
+// one, a device, a name whose trailing dot or space it drops) names no file:
+// nothing is read, written or deleted through it.
+TEST(DataNames, ANameWindowsWouldReadAsAnotherFileNamesNoFile) {
+    ScratchFolder scratch;
+    WriteBytes(scratch.data() / "det00012.dta", {1});
+    WriteBytes(scratch.data() / "int00", {2});
+    test::NativeFileSystem native;
+    const FolderSession session(native);
+    const FolderPath folder{scratch.data(), {}};
+    const Bytes written{3};
+    for (const char* leaf : {"det00012.dta.", "det00012.dta ", "int00:12.unt", "CON", "nul.dta", "COM1.dta", "conout$"}) {
+        SCOPED_TRACE(leaf);
+        const FilePath file = In(folder, leaf);
+        EXPECT_FALSE(native.FileExists(file));
+        std::unique_ptr<ReadableFile> opened;
+        EXPECT_TRUE(native.Open(file, OpenMode::ReadExclusive, &opened).Is(IoCondition::NotFound));
+        EXPECT_FALSE(native.WriteFile(file, written).ok());
+        EXPECT_FALSE(native.DeleteFile(file).ok());
+        EXPECT_EQ(native.CopyFile(In(folder, "det00012.dta"), file).outcome, CopyOutcome::Failed);
+    }
+    EXPECT_EQ(Snapshot(scratch.data()), (TreeSnapshot{{"det00012.dta", {1}}, {"int00", {2}}}));
+}
+
 // A second name where the volume refuses hard links is a copy of its own.
 // wine refuses a link from one Linux file system to another (the test's
 // temporary folder and /dev/shm, a tmpfs), as Windows refuses one between volumes.
