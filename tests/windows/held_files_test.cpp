@@ -1,6 +1,8 @@
 // A file another program holds, as Windows refuses it: each case with the
 // holder in a process of its own (vardeck-hold), opening with sharing denied.
 
+#include <windows.h>
+
 #include <functional>
 
 #include "deletion/deletion_fixture.h"
@@ -98,6 +100,34 @@ TEST_F(HeldFilesTest, AFileTheRunReplacesIsItsOwnFromItsBackupToItsReplacement) 
         EXPECT_EQ(Read("units.dir"), RecordFile({Text("00130001")}));
         EXPECT_EQ(Read("scp00001.001"), NumberListFile({200}));
     }
+}
+
+// The units folder cannot be renamed or swapped while the run works in it:
+// the run holds every folder it opened without sharing its deletion.
+class MovedAfterTheBackup : public ProgressSink {
+public:
+    MovedAfterTheBackup(std::filesystem::path folder, std::filesystem::path to)
+        : folder_(std::move(folder)), to_(std::move(to)) {}
+    void Progress(std::string_view stage, std::size_t, std::size_t) override {
+        if (stage != "Deleting" || tried_) return;
+        tried_ = true;
+        moved_ = MoveFileExW(folder_.c_str(), to_.c_str(), 0);
+    }
+    bool Moved() const { return moved_; }
+
+private:
+    std::filesystem::path folder_, to_;
+    bool tried_ = false;
+    bool moved_ = false;
+};
+
+TEST_F(HeldFilesTest, TheUnitsFolderCannotBeMovedAwayDuringTheRun) {
+    Load();
+    MovedAfterTheBackup mover(data() / "units", scratch.root() / "units-elsewhere");
+    EXPECT_EQ(FailureText([&] { DeleteUnits({"0012"}, ws, mover); }), "");
+    EXPECT_FALSE(mover.Moved());
+    EXPECT_FALSE(Exists("units/int00012.unt"));
+    EXPECT_TRUE(Exists("units/int00013.unt"));
 }
 
 // The folder lock of a run in another process refuses this one, and the run
