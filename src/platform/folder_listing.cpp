@@ -29,6 +29,13 @@ std::uint64_t FoldedPrefixKey(std::string_view name) {
     return key;
 }
 
+// FNV-1a of the folded bytes: names alike in letter case hash alike.
+std::uint64_t FoldedHash(std::string_view name) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 0x100000001b3ULL;
+    return hash;
+}
+
 bool StartsWithFolded(std::string_view name, std::string_view foldedPrefix) {
     return name.size() >= foldedPrefix.size() && CompareFolded(name.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
 }
@@ -42,6 +49,38 @@ void FolderListing::Indexed() {
     unsorted_.resize(entries_.size());
     for (std::uint32_t i = 0; i < unsorted_.size(); ++i) unsorted_[i] = i;
     SortIndex();
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) AddToNameTable(i);
+}
+
+void FolderListing::AddToNameTable(std::uint32_t index) {
+    if ((nameTableUsed_ + 1) * 2 > nameTable_.size()) {
+        // Grown to hold twice the entries now listed, the removed ones left out.
+        std::size_t slots = 64;
+        while (slots < 2 * (entries_.size() + 1)) slots *= 2;
+        nameTable_.assign(slots, 0);
+        nameTableUsed_ = 0;
+        for (std::uint32_t i = 0; i < index; ++i)
+            if (!entries_[i].removed) PlaceInNameTable(i);
+    }
+    PlaceInNameTable(index);
+}
+
+void FolderListing::PlaceInNameTable(std::uint32_t index) {
+    const std::size_t mask = nameTable_.size() - 1;
+    std::size_t slot = FoldedHash(NameOf(index)) & mask;
+    while (nameTable_[slot] != 0) slot = (slot + 1) & mask;
+    nameTable_[slot] = index + 1;
+    ++nameTableUsed_;
+}
+
+template <typename Visit>
+void FolderListing::ForEachNamedIgnoringCase(std::string_view name, Visit visit) const {
+    if (nameTable_.empty()) return;
+    const std::size_t mask = nameTable_.size() - 1;
+    for (std::size_t slot = FoldedHash(name) & mask; nameTable_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::uint32_t i = nameTable_[slot] - 1;
+        if (!entries_[i].removed && SameTextIgnoringCase(NameOf(i), name) && !visit(i)) return;
+    }
 }
 
 void FolderListing::Append(std::string_view name, Type type) {
@@ -71,46 +110,34 @@ void FolderListing::SortIndex() {
     std::erase_if(merged, [this](const Keyed& entry) { return entries_[entry.second].removed; });
     sorted_ = std::move(merged);
     unsorted_.clear();
-    unsortedByFolded_.clear();
     searchedByPrefix_ = false;
 }
 
 template <typename Visit>
-void FolderListing::ForEachFolded(std::string_view folded, bool whole, Visit visit) const {
-    auto matches = [&](std::string_view name) {
-        return whole ? CompareFolded(name, folded) == 0 : StartsWithFolded(name, folded);
-    };
+void FolderListing::ForEachWithFoldedPrefix(std::string_view folded, Visit visit) const {
+    auto matches = [&](std::string_view name) { return StartsWithFolded(name, folded); };
     // The first entry not before the text: by number, then among equal numbers by name.
     const std::uint64_t key = FoldedPrefixKey(folded);
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), folded, [&](const Keyed& entry, std::string_view text) {
         return entry.first != key ? entry.first < key : CompareFolded(NameOf(entry.second), text) < 0;
     });
     for (; it != sorted_.end() && matches(NameOf(it->second)); ++it)
-        if (!entries_[it->second].removed && !visit(it->second)) return;
-    if (whole) {
-        auto [first, last] = unsortedByFolded_.equal_range(std::string(folded));
-        for (auto found = first; found != last; ++found)
-            if (!entries_[found->second].removed && !visit(found->second)) return;
-        return;
-    }
+        if (!entries_[it->second].removed) visit(it->second);
     searchedByPrefix_ = true;
     for (std::uint32_t i : unsorted_)
-        if (!entries_[i].removed && matches(NameOf(i)) && !visit(i)) return;
+        if (!entries_[i].removed && matches(NameOf(i))) visit(i);
 }
 
 std::vector<std::uint32_t> FolderListing::WithFoldedPrefix(std::string_view foldedPrefix) const {
     std::vector<std::uint32_t> found;
-    ForEachFolded(foldedPrefix, false, [&](std::uint32_t i) {
-        found.push_back(i);
-        return true;
-    });
+    ForEachWithFoldedPrefix(foldedPrefix, [&](std::uint32_t i) { found.push_back(i); });
     std::sort(found.begin(), found.end());
     return found;
 }
 
 std::optional<std::uint32_t> FolderListing::Exact(const std::string& name) const {
     std::optional<std::uint32_t> found;
-    ForEachFolded(FoldCase(name), true, [&](std::uint32_t i) {
+    ForEachNamedIgnoringCase(name, [&](std::uint32_t i) {
         if (NameOf(i) == name) found = i;
         return !found;
     });
@@ -119,7 +146,7 @@ std::optional<std::uint32_t> FolderListing::Exact(const std::string& name) const
 
 std::optional<std::string> FolderListing::FindIgnoringCase(const std::string& name) const {
     std::optional<std::uint32_t> first;
-    ForEachFolded(FoldCase(name), true, [&](std::uint32_t i) {
+    ForEachNamedIgnoringCase(name, [&](std::uint32_t i) {
         if (!first || i < *first) first = i;
         return true;
     });
@@ -177,7 +204,7 @@ void FolderListing::Added(const std::string& name, Type type) {
     }
     Append(name, type);
     unsorted_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
-    unsortedByFolded_.emplace(FoldCase(name), unsorted_.back());
+    AddToNameTable(unsorted_.back());
     // Merged once they cost as much to search by prefix as the index does, or,
     // before any such search, once they are as many as it.
     const std::size_t unsorted = unsorted_.size();

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -68,23 +67,31 @@ private:
     bool Before(std::uint32_t a, std::uint32_t b) const;
     // Sorts the entries not yet in the index into it, leaving removed ones out.
     void SortIndex();
-    // Calls visit(index) for each entry whose folded name is the folded text
-    // (whole) or begins with it, in no particular order, until visit returns false.
+    // Calls visit(index) for each entry whose folded name begins with the
+    // folded prefix, in no particular order.
     template <typename Visit>
-    void ForEachFolded(std::string_view folded, bool whole, Visit visit) const;
+    void ForEachWithFoldedPrefix(std::string_view folded, Visit visit) const;
+    // Calls visit(index) for each entry whose name is the given one without
+    // regard to letter case, in no particular order, until visit returns false.
+    template <typename Visit>
+    void ForEachNamedIgnoringCase(std::string_view name, Visit visit) const;
+    // Puts the entry in the table of names, growing it where it is half full.
+    void AddToNameTable(std::uint32_t index);
+    void PlaceInNameTable(std::uint32_t index);
     // Indexes of the entries whose folded names begin with the folded prefix, in listing order.
     std::vector<std::uint32_t> WithFoldedPrefix(std::string_view foldedPrefix) const;
     std::optional<std::uint32_t> Exact(const std::string& name) const;
     bool IsRegular(Entry& entry, const TypeLookup& typeOf);
 
-    // A folder holds tens of thousands of names: the index is the entries'
-    // places sorted by folded name (four bytes each, no copy of a name).
-    // Entries added since it was sorted are found by their folded names in a
-    // table of their own, and a search by prefix reads each of them: once
-    // such a search has come, they are sorted into the index when they are
-    // as many as its square root; until then (a folder the run only fills,
-    // as the backup's) when they are as many as the index. Either way a
-    // folder is not sorted once per name added.
+    // A folder holds tens of thousands of names. A name is found whole in a
+    // table of the entries' places by the hash of the folded name (four bytes
+    // a slot, no copy of a name, one look in most cases however large the
+    // folder). A search by prefix reads the index: the entries' places sorted
+    // by folded name, and the entries added since it was sorted, each of
+    // them: once such a search has come, they are sorted into the index when
+    // they are as many as its square root; until then (a folder the run only
+    // fills, as the backup's) when they are as many as the index. Either way
+    // a folder is not sorted once per name added.
     static constexpr std::size_t kFewUnsorted = 16;
     mutable bool searchedByPrefix_ = false;  // since the index was last sorted
     std::vector<Entry> entries_;  // removed ones stay here, marked
@@ -94,7 +101,10 @@ private:
     using Keyed = std::pair<std::uint64_t, std::uint32_t>;
     std::vector<Keyed> sorted_;
     std::vector<std::uint32_t> unsorted_;  // in listing order
-    std::unordered_multimap<std::string, std::uint32_t> unsortedByFolded_;
+    // Open addressing: a slot holds an entry's place + 1, or 0 where free.
+    // Removed entries stay until the table grows.
+    std::vector<std::uint32_t> nameTable_;
+    std::size_t nameTableUsed_ = 0;
 };
 
 }  // namespace vardeck
