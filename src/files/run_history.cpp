@@ -19,6 +19,12 @@ namespace {
 
 std::string Line(const std::string& key, const std::string& value) { return RecordLine(key, value); }
 
+// A run's record holds lines per file it copied ("kept SIZE TIME NAME", then
+// "deleted NAME"): most are no longer than these, so its text is not grown
+// (and copied) step by step.
+constexpr std::size_t kUsualKeptLine = 48;
+constexpr std::size_t kUsualChangeLine = 24;
+
 // Where the copy of a backup sub-folder ("restore", "restore/units",
 // "restore/divr") goes back to.
 FolderPath OriginalFolder(const DatabaseFolder& db, const std::vector<std::string>& subFolders) {
@@ -150,23 +156,26 @@ void RunHistory::Secured() {
     });
     // Before the first change, so that a run killed after it is undone by what its record lists.
     const FilePath record = RecordFile(backup_, id_);
-    if (!WriteRecord(fs, record, head_ + KeptLines()).ok()) throw Failure("Cannot record the run in " + record.Display());
+    std::string text = head_;
+    AddKeptLines(text);
+    if (!WriteRecord(fs, record, std::move(text)).ok()) throw Failure("Cannot record the run in " + record.Display());
 }
 
-std::string RunHistory::KeptLines() const {
-    std::string lines;
+void RunHistory::AddKeptLines(std::string& text) const {
+    text.reserve(text.size() + kept_.size() * kUsualKeptLine);
     for (const Kept& kept : kept_)
-        lines += Line("kept", std::to_string(kept.copy.size) + " " + std::to_string(kept.copy.modifiedNs) + " " +
-                                  places_[kept.place].prefix + kept.leaf);
-    return lines;
+        text += Line("kept", std::to_string(kept.copy.size) + " " + std::to_string(kept.copy.modifiedNs) + " " +
+                                 places_[kept.place].prefix + kept.leaf);
 }
 
 void RunHistory::End(const std::string& outcome) {
     FileSystem& fs = backup_.db.fs();
     // Copies handed over and never waited for (the run stopped first) are not kept.
     DropQueued();
-    std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome) + KeptLines();
-    std::string changes;
+    std::string text = head_ + Line("ended", UtcNow()) + Line("outcome", outcome);
+    // Room for a line of what became of each copy's file too.
+    text.reserve(text.size() + kept_.size() * (kUsualKeptLine + kUsualChangeLine));
+    AddKeptLines(text);
     std::vector<KeptCopyNames> stillLive;
     auto originalOf = [&](std::size_t i) { return In(places_[kept_[i].place].original, kept_[i].leaf); };
     IdentifyInGroups(fs, kept_.size(), originalOf, [&](std::size_t i, const Identified& now) {
@@ -175,18 +184,19 @@ void RunHistory::End(const std::string& outcome) {
         const std::string name = place.prefix + kept.leaf;
         if (!now.status.ok()) return;
         if (!now.identity) {
-            changes += Line("deleted", name);
+            text += Line("deleted", name);
             return;
         }
         if (now.identity->size != kept.original.size || now.identity->modifiedNs != kept.original.modifiedNs)
-            changes += Line("rewritten", name);
+            text += Line("rewritten", name);
         // Left as it was (the clean-up did not change it, or the run stopped
         // first): its copies may still be second names of it.
         if (SameFile(now.identity, kept.copy))
             stillLive.push_back({originalOf(i), In(place.inRecord, kept.leaf), In(place.inBackup, kept.leaf)});
     });
     const bool apart = KeepCopiesApart(fs, stillLive);
-    (void)WriteRecord(fs, RecordFile(backup_, id_), text + changes + (apart ? Line("apart", "yes") : ""));
+    if (apart) text += Line("apart", "yes");
+    (void)WriteRecord(fs, RecordFile(backup_, id_), std::move(text));
 }
 
 void SettleEarlierRuns(const Backup& backup) {

@@ -85,7 +85,8 @@ private:
     std::size_t PlaceIndex(const std::string& prefix) const;
     // Makes the run's folders for copies of those sub-folders.
     void MakePlace(const std::vector<std::string>& subFolders, std::string prefix);
-    std::string KeptLines() const;
+    // Adds a line per copy kept, room made for them at once.
+    void AddKeptLines(std::string& text) const;
 
     Backup backup_;
     RunId id_;

@@ -185,9 +185,9 @@ std::string RecordHead(const std::string& kind, const std::vector<std::string>& 
     return head;
 }
 
-IoStatus WriteRecord(FileSystem& fs, const FilePath& record, const std::string& text) {
-    const std::string whole = text + RecordLine(kEndKey, "of record");
-    return fs.WriteFile(record, std::span(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()));
+IoStatus WriteRecord(FileSystem& fs, const FilePath& record, std::string text) {
+    text += RecordLine(kEndKey, "of record");
+    return fs.WriteFile(record, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 IoStatus AddToRecord(FileSystem& fs, const Backup& backup, RunId id, const std::string& lines) {
@@ -196,7 +196,8 @@ IoStatus AddToRecord(FileSystem& fs, const Backup& backup, RunId id, const std::
     if (!damage.empty()) return IoStatus::Failed(IoCondition::Other);
     const std::string end = RecordLine(kEndKey, "of record");
     if (text.ends_with(end)) text.resize(text.size() - end.size());
-    return WriteRecord(fs, RecordFile(backup, id), text + lines);
+    text += lines;
+    return WriteRecord(fs, RecordFile(backup, id), std::move(text));
 }
 
 RunId NextRunId(FileSystem& fs, const Backup& backup) {

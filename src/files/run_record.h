@@ -63,8 +63,9 @@ FolderPath RunFolder(const Backup& backup, RunId id);
 std::string RecordLine(const std::string& key, const std::string& value);
 // The first lines of a record of a run of that kind, started now.
 std::string RecordHead(const std::string& kind, const std::vector<std::string>& units);
-// Writes a whole record, its last line saying it is whole.
-IoStatus WriteRecord(FileSystem& fs, const FilePath& record, const std::string& text);
+// Writes a whole record, its last line saying it is whole (added to the text
+// taken, not to a copy: a run's record holds a line per file it copied).
+IoStatus WriteRecord(FileSystem& fs, const FilePath& record, std::string text);
 
 // Adds the lines at the end of a whole record (before its last line).
 IoStatus AddToRecord(FileSystem& fs, const Backup& backup, RunId id, const std::string& lines);
