@@ -64,9 +64,16 @@ IoStatus StagingFileSystem::DeleteFileIfSame(const FilePath& file, const FileIde
 }
 
 void StagingFileSystem::Stage(Staged staged) {
-    const std::string folderKey = KeyOf(staged.file.folder);
-    auto [it, inserted] = staged_.insert_or_assign(KeyOf(staged.file), std::move(staged));
-    if (inserted) stagedIn_[folderKey].push_back(&it->second);
+    const std::string key = KeyOf(staged.file);
+    const auto before = staged_.find(key);
+    const bool listed = before != staged_.end() && before->second.listed;
+    auto [it, inserted] = staged_.insert_or_assign(key, std::move(staged));
+    it->second.listed = listed;
+    // Only a name a staged write creates is added to a listing: a folder's
+    // staged deletions (tens of thousands) are not read again at each listing.
+    if (listed || !it->second.content) return;
+    it->second.listed = true;
+    stagedIn_[KeyOf(it->second.file.folder)].push_back(&it->second);
 }
 
 IoStatus StagingFileSystem::CommitBefore(const FilePath& file) {

@@ -76,6 +76,7 @@ private:
         FilePath file;
         Content content;  // null: deleted
         FileIdentity identity;
+        bool listed = false;  // in stagedIn_: staged as written at some time
     };
 
     struct Change {
@@ -92,8 +93,8 @@ private:
 
     std::unique_ptr<WriteBatch> batch_;
     std::unordered_map<std::string, Staged> staged_;
-    // Each folder's staged names in the order first staged: a listing looks
-    // at its own folder's, not at every change staged.
+    // Each folder's names staged as written, in the order first staged so: a
+    // listing looks at its own folder's, not at every change staged.
     std::unordered_map<std::string, std::vector<const Staged*>> stagedIn_;
     std::vector<Change> changes_;
     std::optional<Unmade> unmade_;
