@@ -95,7 +95,8 @@ void RunHistory::Queue(const Pending& copy) {
     const Place& place = places_[placeIndex];
     if (!queue_) queue_ = backup_.db.fs().StartLinking();
     queue_->Add({copy.copy, In(place.inRecord, copy.copy.leaf)});
-    kept_.push_back({static_cast<std::uint32_t>(placeIndex), copy.copy.leaf, copy.original, copy.original});
+    kept_.push_back({static_cast<std::uint32_t>(placeIndex), copy.copy.leaf, copy.original.size,
+                     copy.original.modifiedNs, copy.original});
     queuedCopies_.push_back(copy.copy.Display());
     keptByName_.Add(nameHash, static_cast<std::uint32_t>(kept_.size() - 1));
     while (!queuedCopies_.empty() && queue_->Ready()) TakeOldest();
@@ -187,7 +188,7 @@ void RunHistory::End(const std::string& outcome) {
             text += Line("deleted", name);
             return;
         }
-        if (now.identity->size != kept.original.size || now.identity->modifiedNs != kept.original.modifiedNs)
+        if (now.identity->size != kept.originalSize || now.identity->modifiedNs != kept.originalModifiedNs)
             text += Line("rewritten", name);
         // Left as it was (the clean-up did not change it, or the run stopped
         // first): its copies may still be second names of it.

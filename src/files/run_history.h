@@ -59,12 +59,14 @@ private:
         FolderPath original;  // in the database or route folder
         FolderPath inBackup;  // where the latest copies of the name are
     };
-    // One copy kept: thousands of them, so its folders are its place's.
+    // One copy kept: thousands of them, so its folders are its place's, and
+    // of the file copied only what tells a rewrite is kept.
     struct Kept {
         std::uint32_t place;
         std::string leaf;
-        FileIdentity original;  // of the file copied, as copied
-        FileIdentity copy;      // of the copy kept, as recorded
+        std::uint64_t originalSize;       // of the file copied, as copied
+        std::int64_t originalModifiedNs;
+        FileIdentity copy;  // of the copy kept, as recorded
     };
     struct Pending {
         FilePath copy;
