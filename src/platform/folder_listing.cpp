@@ -46,9 +46,6 @@ void FolderListing::Indexed() {
     // Held for the whole command: no room left over from growing it.
     entries_.shrink_to_fit();
     names_.shrink_to_fit();
-    unsorted_.resize(entries_.size());
-    for (std::uint32_t i = 0; i < unsorted_.size(); ++i) unsorted_[i] = i;
-    SortIndex();
     for (std::uint32_t i = 0; i < entries_.size(); ++i) AddToNameTable(i);
 }
 
@@ -93,15 +90,15 @@ bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
     return order != 0 ? order < 0 : a < b;
 }
 
-void FolderListing::SortIndex() {
+void FolderListing::SortIndex() const {
     // Sorted by a number made once per name: tens of thousands of names
     // compared through their text would each be folded again many times.
     auto before = [this](const Keyed& a, const Keyed& b) {
         return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(unsorted_.size());
-    for (std::uint32_t i : unsorted_) keyed.emplace_back(FoldedPrefixKey(NameOf(i)), i);
+    keyed.reserve(entries_.size() - unsortedFrom_);
+    for (std::uint32_t i = unsortedFrom_; i < entries_.size(); ++i) keyed.emplace_back(FoldedPrefixKey(NameOf(i)), i);
     std::sort(keyed.begin(), keyed.end(), before);
     std::vector<Keyed> merged;
     merged.reserve(sorted_.size() + keyed.size());
@@ -109,12 +106,15 @@ void FolderListing::SortIndex() {
     // Removed entries leave the index here.
     std::erase_if(merged, [this](const Keyed& entry) { return entries_[entry.second].removed; });
     sorted_ = std::move(merged);
-    unsorted_.clear();
-    searchedByPrefix_ = false;
+    unsortedFrom_ = static_cast<std::uint32_t>(entries_.size());
 }
 
 template <typename Visit>
 void FolderListing::ForEachWithFoldedPrefix(std::string_view folded, Visit visit) const {
+    // Sorted once the entries added since cost as much to read as the index
+    // does to search (a folder the run only fills, never searched so, is never sorted).
+    const std::size_t unsorted = entries_.size() - unsortedFrom_;
+    if (unsorted >= kFewUnsorted && unsorted * unsorted >= sorted_.size()) SortIndex();
     auto matches = [&](std::string_view name) { return StartsWithFolded(name, folded); };
     // The first entry not before the text: by number, then among equal numbers by name.
     const std::uint64_t key = FoldedPrefixKey(folded);
@@ -123,8 +123,7 @@ void FolderListing::ForEachWithFoldedPrefix(std::string_view folded, Visit visit
     });
     for (; it != sorted_.end() && matches(NameOf(it->second)); ++it)
         if (!entries_[it->second].removed) visit(it->second);
-    searchedByPrefix_ = true;
-    for (std::uint32_t i : unsorted_)
+    for (std::uint32_t i = unsortedFrom_; i < entries_.size(); ++i)
         if (!entries_[i].removed && matches(NameOf(i))) visit(i);
 }
 
@@ -203,14 +202,7 @@ void FolderListing::Added(const std::string& name, Type type) {
         return;
     }
     Append(name, type);
-    unsorted_.push_back(static_cast<std::uint32_t>(entries_.size() - 1));
-    AddToNameTable(unsorted_.back());
-    // Merged once they cost as much to search by prefix as the index does, or,
-    // before any such search, once they are as many as it.
-    const std::size_t unsorted = unsorted_.size();
-    if (unsorted >= kFewUnsorted && unsorted * unsorted >= sorted_.size() &&
-        (searchedByPrefix_ || unsorted >= sorted_.size()))
-        SortIndex();
+    AddToNameTable(static_cast<std::uint32_t>(entries_.size() - 1));
 }
 
 void FolderListing::Removed(const std::string& exactName) {

@@ -66,7 +66,7 @@ private:
     // Entry a is before entry b in the index: by folded name, then by place.
     bool Before(std::uint32_t a, std::uint32_t b) const;
     // Sorts the entries not yet in the index into it, leaving removed ones out.
-    void SortIndex();
+    void SortIndex() const;
     // Calls visit(index) for each entry whose folded name begins with the
     // folded prefix, in no particular order.
     template <typename Visit>
@@ -87,20 +87,19 @@ private:
     // table of the entries' places by the hash of the folded name (four bytes
     // a slot, no copy of a name, one look in most cases however large the
     // folder). A search by prefix reads the index: the entries' places sorted
-    // by folded name, and the entries added since it was sorted, each of
-    // them: once such a search has come, they are sorted into the index when
-    // they are as many as its square root; until then (a folder the run only
-    // fills, as the backup's) when they are as many as the index. Either way
-    // a folder is not sorted once per name added.
+    // by folded name, and the entries listed since it was sorted (the last
+    // ones), each of them. A search sorts those into the index first when
+    // they are as many as its square root, so a folder is not sorted once per
+    // name added, and one never searched by prefix (the backup's, which a run
+    // only fills) is never sorted at all.
     static constexpr std::size_t kFewUnsorted = 16;
-    mutable bool searchedByPrefix_ = false;  // since the index was last sorted
     std::vector<Entry> entries_;  // removed ones stay here, marked
     std::string names_;           // every entry's name, one after another
     // Each indexed entry with its name's first eight folded bytes as a number:
     // a search narrows by numbers before it reads a name.
     using Keyed = std::pair<std::uint64_t, std::uint32_t>;
-    std::vector<Keyed> sorted_;
-    std::vector<std::uint32_t> unsorted_;  // in listing order
+    mutable std::vector<Keyed> sorted_;
+    mutable std::uint32_t unsortedFrom_ = 0;  // the first entry not in sorted_; the rest follow it
     // Open addressing: a slot holds an entry's place + 1, or 0 where free.
     // Removed entries stay until the table grows.
     std::vector<std::uint32_t> nameTable_;
