@@ -162,10 +162,14 @@ TEST_F(StagingFileSystemTest, AFileHeldByAnotherProcessIsNeverReplaced) {
         EXPECT_EQ(Write(staging, "a.dta", "new a", IdentityOf("a.dta")).condition, IoCondition::Locked);
     }
     ASSERT_TRUE(Write(staging, "b.dta", "new b", IdentityOf("b.dta")).ok());
-    test::HeldLock held(Disk("b.dta"));
-    const std::optional<StagingFileSystem::Unmade> unmade = staging.Commit();
+    std::optional<StagingFileSystem::Unmade> unmade;
+    {
+        test::HeldLock held(Disk("b.dta"));
+        unmade = staging.Commit();
+    }
     ASSERT_TRUE(unmade.has_value());
     EXPECT_EQ(unmade->status.condition, IoCondition::Locked);
+    // Read once let go: on Windows the holder denies every other open, reads too.
     EXPECT_EQ(ReadText(Disk("b.dta")), "old b.dta");
 }
 

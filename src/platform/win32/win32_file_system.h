@@ -46,9 +46,9 @@ public:
     CopyResult CopyFile(const FilePath& source, const FilePath& target) override;
     IoStatus LinkFile(const FilePath& existing, const FilePath& link) override;
     std::unique_ptr<LinkQueue> StartLinking() override { return LinksWhenTaken(); }
-    std::unique_ptr<CopyBatch> StartCopyBatch() override { return CopiesOneByOne(); }
-    std::unique_ptr<CopyBatch> StartCopyBackBatch() override { return CopiesOneByOne(); }
-    std::unique_ptr<WriteBatch> StartWriteBatch() override { return nullptr; }
+    std::unique_ptr<CopyBatch> StartCopyBatch() override;
+    std::unique_ptr<CopyBatch> StartCopyBackBatch() override;
+    std::unique_ptr<WriteBatch> StartWriteBatch() override;
     IoStatus DeleteFile(const FilePath& file) override;
     IoStatus DeleteFileIfSame(const FilePath& file, const FileIdentity& expected) override;
     void DeletionsToCome(std::span<const FilePath> files) override;
@@ -70,6 +70,9 @@ protected:
     void EndFolderSession() override;
 
 private:
+    friend class Win32CopyBatch;
+    friend class Win32WriteBatch;
+
     // One folder of the command: its path and the handle that keeps it there.
     struct Folder {
         std::string key;
@@ -109,8 +112,10 @@ private:
     std::string HeldKey(const Target& target) const;
     // The existing target of a replacement, held so that it is known that no
     // other process has it open; nothing held where no file bears the name.
+    // A file held since its backup is taken over, or with takeHeld false (a
+    // look ahead of the replacement) looked at and left held.
     IoStatus GuardTarget(const Target& target, win32::Handle* held, std::optional<FileIdentity>* found,
-                         DWORD* attributes);
+                         DWORD* attributes, bool takeHeld = true);
     // A new hidden temporary in the folder, opened for writing.
     IoStatus CreateTemporary(const Folder& folder, win32::Handle* file, std::wstring* path);
     // Flushes the temporary, gives it the attributes of what it replaces and
@@ -119,7 +124,18 @@ private:
                         DWORD attributes, const Target& target);
     IoStatus Replace(const FilePath& file, std::span<const std::uint8_t> data,
                      const std::optional<FileIdentity>* expected, FileIdentity* written);
-    IoStatus Delete(const FilePath& file, const FileIdentity* expected);
+    // How a deletion compares the file it holds with the one expected: by
+    // its whole identity, or (a file the caller itself put there, whose
+    // renaming touched its times) only as the same file of the volume.
+    enum class Compare { WholeIdentity, SameFile };
+    IoStatus Delete(const FilePath& file, const FileIdentity* expected, Compare compare = Compare::WholeIdentity);
+    // The file held for its deletion (DELETE access, sharing denied) and
+    // compared: NotFound, Changed or Locked as the deletion would fail.
+    // A file held since its backup is compared through the handle that holds
+    // it: taken over (the deletion's own), or a second handle of it (a look
+    // ahead of the deletion, which leaves it held).
+    IoStatus HeldForDeletion(const Target& target, const FileIdentity* expected, Compare compare, bool takeHeld,
+                             win32::Handle* held);
     void NoteCreated(Folder& folder, const std::string& name, FolderListing::Type type);
     void NoteRemoved(Folder& folder, const std::string& name);
 

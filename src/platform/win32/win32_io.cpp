@@ -126,6 +126,30 @@ bool IdentityOf(HANDLE file, FileIdentity* identity) {
     return true;
 }
 
+IoStatus WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, data, ask, &written, nullptr)) return LastStatus();
+        data += written;
+        size -= written;
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus CopyContent(HANDLE from, HANDLE to) {
+    // The program's files are small: a buffer much larger costs more to make than to fill.
+    std::uint8_t buffer[1 << 16];
+    // At its own offset: a second handle of a held file shares the position of the handle that holds it.
+    for (std::uint64_t offset = 0;;) {
+        DWORD read = 0;
+        if (!ReadAt(from, offset, buffer, sizeof buffer, &read)) return LastStatus();
+        if (read == 0) return IoStatus::Ok();
+        offset += read;
+        if (IoStatus status = WriteAll(to, buffer, read); !status.ok()) return status;
+    }
+}
+
 bool IsOrdinaryFile(DWORD attributes) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }

@@ -60,6 +60,13 @@ bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD count, DWORD*
 // serial number, the file's index on it, its size and its times.
 bool IdentityOf(HANDLE file, FileIdentity* identity);
 
+// Two identities of the same file of a volume, whatever became of its times.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
+
+// Writes all of data at the file's position; copies the rest of `from` to `to`.
+IoStatus WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size);
+IoStatus CopyContent(HANDLE from, HANDLE to);
+
 // Attributes of a file that the program passes over: a folder, a reparse
 // point (a link of any kind, never followed), or a device.
 bool IsOrdinaryFile(DWORD attributes);

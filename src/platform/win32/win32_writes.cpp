@@ -2,35 +2,14 @@
 
 #include "platform/temporary_name.h"
 #include "platform/text_case.h"
+#include "platform/win32/win32_copy_batch.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_write_batch.h"
 
 namespace vardeck {
 namespace {
 
 using win32::Handle;
-
-IoStatus WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file, data, ask, &written, nullptr)) return win32::LastStatus();
-        data += written;
-        size -= written;
-    }
-    return IoStatus::Ok();
-}
-
-IoStatus CopyContent(HANDLE from, HANDLE to) {
-    std::vector<std::uint8_t> buffer(1 << 20);
-    for (std::uint64_t offset = 0;;) {
-        DWORD read = 0;
-        if (!win32::ReadAt(from, offset, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
-            return win32::LastStatus();
-        if (read == 0) return IoStatus::Ok();
-        offset += read;
-        if (IoStatus status = WriteAll(to, buffer.data(), read); !status.ok()) return status;
-    }
-}
 
 // A refused hard link that a copy stands in for: the volume has none (FAT, a
 // share), or they are not allowed there.
@@ -39,12 +18,10 @@ bool LinksRefused(DWORD error) {
            error == ERROR_NOT_SAME_DEVICE || error == ERROR_TOO_MANY_LINKS || error == ERROR_INVALID_PARAMETER;
 }
 
-bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
-
 }  // namespace
 
 IoStatus Win32FileSystem::GuardTarget(const Target& target, Handle* held, std::optional<FileIdentity>* found,
-                                      DWORD* attributes) {
+                                      DWORD* attributes, bool takeHeld) {
     found->reset();
     *attributes = FILE_ATTRIBUTE_ARCHIVE;
     const DWORD now = GetFileAttributesW(target.path.c_str());
@@ -55,8 +32,11 @@ IoStatus Win32FileSystem::GuardTarget(const Target& target, Handle* held, std::o
     if ((now & FILE_ATTRIBUTE_DIRECTORY) && !(now & FILE_ATTRIBUTE_REPARSE_POINT)) return IoStatus::FolderInTheWay();
     // A reparse point at the name is replaced, never written through.
     if (!win32::IsOrdinaryFile(now)) return IoStatus::Ok();
-    // A file held since its backup is guarded by the handle that holds it.
-    Handle file = TakeHeld(target);
+    // A file held since its backup is guarded by the handle that holds it:
+    // taken over, or looked at through a second handle while it stays held.
+    Handle file = takeHeld ? TakeHeld(target) : Handle();
+    if (!file.valid() && !takeHeld && held_.contains(HeldKey(target)))
+        if (IoStatus status = OpenDenyingSharing(target, GENERIC_READ, &file); !status.ok()) return status;
     if (!file.valid())
         file = Handle(CreateFileW(target.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -131,7 +111,7 @@ IoStatus Win32FileSystem::Replace(const FilePath& file, std::span<const std::uin
     Handle temporary;
     std::wstring temporaryPath;
     if (IoStatus status = CreateTemporary(*folder, &temporary, &temporaryPath); !status.ok()) return status;
-    if (IoStatus status = WriteAll(temporary.get(), data.data(), data.size()); !status.ok()) {
+    if (IoStatus status = win32::WriteAll(temporary.get(), data.data(), data.size()); !status.ok()) {
         temporary.Close();
         DeleteFileW(temporaryPath.c_str());
         return status;
@@ -154,43 +134,26 @@ IoStatus Win32FileSystem::WriteFileIfSame(const FilePath& file, std::span<const 
     return Replace(file, data, &expected, written);
 }
 
+// One copy, made durable before it takes its name (see Win32CopyBatch::Finish).
 CopyResult Win32FileSystem::CopyFile(const FilePath& source, const FilePath& target) {
-    IoStatus failure;
-    const std::optional<Target> from = Locate(source, &failure);
-    if (!from) return {CopyOutcome::SourceMissing, IoStatus::Failed(IoCondition::NotFound)};
-    Handle in;
-    if (IoStatus status = OpenDenyingSharing(*from, GENERIC_READ, &in); !status.ok())
-        return {status.Is(IoCondition::NotFound) ? CopyOutcome::SourceMissing : CopyOutcome::Failed, status};
-    CopyResult result{CopyOutcome::Copied, IoStatus::Ok()};
-    if (!win32::IdentityOf(in.get(), &result.identity)) return {CopyOutcome::Failed, win32::LastStatus()};
-    result.actualName = ActualName(*from->folder, source.leaf).value_or(source.leaf);
-
-    Folder* folder = FolderOf(target.folder, &failure);
-    if (!folder) return {CopyOutcome::Failed, failure};
-    // A copy under the source's own name bears the letter case the source bears;
-    // a name that exists in another letter case keeps that case.
-    std::string leaf = SameTextIgnoringCase(target.leaf, source.leaf) ? result.actualName : target.leaf;
-    if (std::optional<std::string> actual = ActualName(*folder, leaf)) leaf = *actual;
-    const std::optional<Target> to = Locate(In(target.folder, leaf), &failure);
-    if (!to) return {CopyOutcome::Failed, IoStatus::NameRefused()};
-    Handle guard;
-    std::optional<FileIdentity> found;
-    DWORD attributes = 0;
-    if (IoStatus status = GuardTarget(*to, &guard, &found, &attributes); !status.ok())
-        return {CopyOutcome::Failed, status};
-    Handle temporary;
-    std::wstring temporaryPath;
-    if (IoStatus status = CreateTemporary(*folder, &temporary, &temporaryPath); !status.ok())
-        return {CopyOutcome::Failed, status};
-    if (IoStatus status = CopyContent(in.get(), temporary.get()); !status.ok()) {
-        temporary.Close();
-        DeleteFileW(temporaryPath.c_str());
-        return {CopyOutcome::Failed, status};
-    }
-    if (IoStatus status = PutInPlace(temporary, temporaryPath, guard, FILE_ATTRIBUTE_ARCHIVE, *to); !status.ok())
-        return {CopyOutcome::Failed, status};
+    Win32CopyBatch one(*this, Win32CopyBatch::Flush::EachCopy);
+    CopyResult result = one.Copy(source, target);
+    if (result.outcome != CopyOutcome::Copied) return result;
+    if (const IoStatus named = one.Finish(); !named.ok()) return {CopyOutcome::Failed, named};
+    result.namedAtFinish = false;
     return result;
 }
+
+std::unique_ptr<CopyBatch> Win32FileSystem::StartCopyBatch() {
+    return std::make_unique<Win32CopyBatch>(*this, Win32CopyBatch::Flush::Together);
+}
+
+std::unique_ptr<CopyBatch> Win32FileSystem::StartCopyBackBatch() {
+    return std::make_unique<Win32CopyBatch>(*this, Win32CopyBatch::Flush::Together,
+                                            Win32CopyBatch::Failure::LeavesItOut);
+}
+
+std::unique_ptr<WriteBatch> Win32FileSystem::StartWriteBatch() { return std::make_unique<Win32WriteBatch>(*this); }
 
 IoStatus Win32FileSystem::LinkFile(const FilePath& existing, const FilePath& link) {
     IoStatus failure;
@@ -231,7 +194,7 @@ IoStatus Win32FileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     Handle linked(CreateFileW(temporaryPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     FileIdentity linkedIdentity;
-    if (!linked.valid() || !win32::IdentityOf(linked.get(), &linkedIdentity) || !SameFile(linkedIdentity, identity)) {
+    if (!linked.valid() || !win32::IdentityOf(linked.get(), &linkedIdentity) || !win32::SameFile(linkedIdentity, identity)) {
         linked.Close();
         DeleteFileW(temporaryPath.c_str());
         return IoStatus::Failed(IoCondition::Changed);
@@ -248,27 +211,35 @@ IoStatus Win32FileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     return IoStatus::Ok();
 }
 
-IoStatus Win32FileSystem::Delete(const FilePath& file, const FileIdentity* expected) {
-    IoStatus failure;
-    const std::optional<Target> target = Locate(file, &failure);
-    if (!target) return IoStatus::Failed(IoCondition::NotFound);
-    // Compared and deleted through one handle that no other process shares:
-    // nothing can take the name between the look and the deletion.
+IoStatus Win32FileSystem::HeldForDeletion(const Target& target, const FileIdentity* expected, Compare compare,
+                                          bool takeHeld, Handle* held) {
     // A file held since its backup is deleted through the handle that holds it.
-    Handle held = TakeHeld(*target);
-    if (!held.valid()) {
-        if (IoStatus status = OpenDenyingSharing(*target, DELETE | GENERIC_READ, &held); !status.ok()) {
+    if (takeHeld) *held = TakeHeld(target);
+    if (!held->valid()) {
+        if (IoStatus status = OpenDenyingSharing(target, DELETE | GENERIC_READ, held); !status.ok()) {
             // A file that can be deleted but not read is still deleted.
             if (!status.Is(IoCondition::AccessDenied)) return status;
-            if (IoStatus again = OpenDenyingSharing(*target, DELETE | FILE_READ_ATTRIBUTES, &held); !again.ok())
+            if (IoStatus again = OpenDenyingSharing(target, DELETE | FILE_READ_ATTRIBUTES, held); !again.ok())
                 return again;
         }
     }
     if (expected) {
         FileIdentity now;
-        if (!win32::IdentityOf(held.get(), &now)) return win32::LastStatus();
-        if (now != *expected) return IoStatus::Failed(IoCondition::Changed);
+        if (!win32::IdentityOf(held->get(), &now)) return win32::LastStatus();
+        const bool same = compare == Compare::SameFile ? win32::SameFile(now, *expected) : now == *expected;
+        if (!same) return IoStatus::Failed(IoCondition::Changed);
     }
+    return IoStatus::Ok();
+}
+
+IoStatus Win32FileSystem::Delete(const FilePath& file, const FileIdentity* expected, Compare compare) {
+    IoStatus failure;
+    const std::optional<Target> target = Locate(file, &failure);
+    if (!target) return IoStatus::Failed(IoCondition::NotFound);
+    // Compared and deleted through one handle that no other process shares:
+    // nothing can take the name between the look and the deletion.
+    Handle held;
+    if (IoStatus status = HeldForDeletion(*target, expected, compare, true, &held); !status.ok()) return status;
     // Its one member, DeleteFile, is renamed by <windows.h>'s macro of that name.
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(held.get(), FileDispositionInfo, &disposition, sizeof disposition))
