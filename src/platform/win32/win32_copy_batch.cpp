@@ -21,7 +21,7 @@ CopyResult Win32CopyBatch::Copy(const FilePath& source, const FilePath& target) 
     if (IoStatus status = fs_.OpenDenyingSharing(*from, GENERIC_READ, &in); !status.ok())
         return {status.Is(IoCondition::NotFound) ? CopyOutcome::SourceMissing : CopyOutcome::Failed, status};
     CopyResult result{CopyOutcome::Copied, IoStatus::Ok()};
-    if (!win32::IdentityOf(in.get(), &result.identity)) return {CopyOutcome::Failed, win32::LastStatus()};
+    if (!win32::IdentityOf(in.get(), from->folder->volume, &result.identity)) return {CopyOutcome::Failed, win32::LastStatus()};
     result.actualName = fs_.ActualName(*from->folder, source.leaf).value_or(source.leaf);
 
     Win32FileSystem::Folder* folder = fs_.FolderOf(target.folder, &failure);

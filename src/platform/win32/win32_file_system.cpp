@@ -79,9 +79,9 @@ IoStatus Win32FileSystem::OpenDenyingSharing(const Target& target, DWORD access,
             return IoStatus::Failed(IoCondition::NotFound);
         return win32::StatusOf(error);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.get(), &info)) return win32::LastStatus();
-    if (!win32::IsOrdinaryFile(info.dwFileAttributes)) return IoStatus::Failed(IoCondition::NotFound);
+    DWORD attributes = 0;
+    if (!win32::AttributesOf(file.get(), &attributes)) return win32::LastStatus();
+    if (!win32::IsOrdinaryFile(attributes)) return IoStatus::Failed(IoCondition::NotFound);
     *opened = std::move(file);
     return IoStatus::Ok();
 }
@@ -104,11 +104,11 @@ IoStatus Win32FileSystem::Open(const FilePath& file, OpenMode mode, std::unique_
             return win32::LastStatus();
         }
     }
+    DWORD attributes = 0;
+    if (!win32::AttributesOf(handle.get(), &attributes)) return win32::LastStatus();
+    if (!win32::IsOrdinaryFile(attributes)) return IoStatus::Failed(IoCondition::NotFound);
     FileIdentity identity;
-    if (!win32::IdentityOf(handle.get(), &identity)) return win32::LastStatus();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle.get(), &info)) return win32::LastStatus();
-    if (!win32::IsOrdinaryFile(info.dwFileAttributes)) return IoStatus::Failed(IoCondition::NotFound);
+    if (!win32::IdentityOf(handle.get(), target->folder->volume, &identity)) return win32::LastStatus();
     *opened = std::make_unique<Win32ReadableFile>(std::move(handle), identity);
     return IoStatus::Ok();
 }
@@ -139,11 +139,11 @@ IoStatus Win32FileSystem::Identify(const FilePath& file, std::optional<FileIdent
         const IoStatus status = win32::LastStatus();
         return status.Is(IoCondition::NotFound) ? IoStatus::Ok() : status;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle.get(), &info)) return win32::LastStatus();
-    if (!win32::IsOrdinaryFile(info.dwFileAttributes)) return IoStatus::Ok();
+    DWORD attributes = 0;
+    if (!win32::AttributesOf(handle.get(), &attributes)) return win32::LastStatus();
+    if (!win32::IsOrdinaryFile(attributes)) return IoStatus::Ok();
     FileIdentity found;
-    if (!win32::IdentityOf(handle.get(), &found)) return win32::LastStatus();
+    if (!win32::IdentityOf(handle.get(), target->folder->volume, &found)) return win32::LastStatus();
     *identity = found;
     return IoStatus::Ok();
 }
@@ -180,7 +180,7 @@ IoStatus Win32FileSystem::HoldUntilReplaced(const FilePath& file, const FileIden
     if (status.Is(IoCondition::AccessDenied)) return IoStatus::Ok();
     if (!status.ok()) return status;
     FileIdentity now;
-    if (!win32::IdentityOf(held.get(), &now)) return win32::LastStatus();
+    if (!win32::IdentityOf(held.get(), target->folder->volume, &now)) return win32::LastStatus();
     // The change time moves when the backup gives the file a second name; the file is the same.
     if (now.device != identity.device || now.inode != identity.inode || now.size != identity.size ||
         now.modifiedNs != identity.modifiedNs)

@@ -78,6 +78,7 @@ private:
         std::string key;
         std::wstring path;  // \\?\ form
         win32::Handle handle;
+        std::uint64_t volume = 0;  // its volume's serial number, which its files share
         std::optional<FolderListing> listing;
     };
 

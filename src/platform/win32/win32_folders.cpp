@@ -102,7 +102,7 @@ Win32FileSystem::Folder* Win32FileSystem::Opened(std::string key, std::wstring p
         *failure = IoStatus::Failed(IoCondition::NotFound);
         return nullptr;
     }
-    auto folder = std::make_unique<Folder>(Folder{key, std::move(path), std::move(handle), {}});
+    auto folder = std::make_unique<Folder>(Folder{key, std::move(path), std::move(handle), info.dwVolumeSerialNumber, {}});
     return folders_.insert_or_assign(std::move(key), std::move(folder)).first->second.get();
 }
 

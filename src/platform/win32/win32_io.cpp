@@ -113,16 +113,34 @@ bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD count, DWORD*
     return false;
 }
 
-bool IdentityOf(HANDLE file, FileIdentity* identity) {
-    BY_HANDLE_FILE_INFORMATION info{};
+bool IdentityOf(HANDLE file, std::uint64_t volume, FileIdentity* identity) {
     FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandle(file, &info)) return false;
+    FILE_STANDARD_INFO standard{};
     if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
-    identity->device = info.dwVolumeSerialNumber;
-    identity->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard)) return false;
+    // The file's index, which kernel32 gives only with the volume's serial number.
+    struct {
+        LARGE_INTEGER IndexNumber;
+    } internal{};
+    IO_STATUS_BLOCK io{};
+    constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+    if (const NTSTATUS status = NtQueryInformationFile(file, &io, &internal, sizeof internal, kFileInternalInformation);
+        status != 0) {
+        SetLastError(RtlNtStatusToDosError(status));
+        return false;
+    }
+    identity->device = volume;
+    identity->inode = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+    identity->size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
     identity->modifiedNs = Nanoseconds(basic.LastWriteTime);
     identity->changedNs = Nanoseconds(basic.ChangeTime);
+    return true;
+}
+
+bool AttributesOf(HANDLE file, DWORD* attributes) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+    *attributes = tag.FileAttributes;
     return true;
 }
 

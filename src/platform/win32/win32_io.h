@@ -56,9 +56,12 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name);
 // ReadFile at the offset, whatever the handle's own position.
 bool ReadAt(HANDLE file, std::uint64_t offset, void* buffer, DWORD count, DWORD* read);
 
-// What tells one version of an opened file from another: the volume's
-// serial number, the file's index on it, its size and its times.
-bool IdentityOf(HANDLE file, FileIdentity* identity);
+// What tells one version of an opened file from another: the serial number
+// of its volume (that of the folder it is in, asked once per folder: wine asks
+// the volume anew each time), the file's index on it, its size and its times.
+bool IdentityOf(HANDLE file, std::uint64_t volume, FileIdentity* identity);
+// The file's attributes, as cheaply as the system gives them.
+bool AttributesOf(HANDLE file, DWORD* attributes);
 
 // Two identities of the same file of a volume, whatever became of its times.
 inline bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }

@@ -64,7 +64,7 @@ IoStatus Win32WriteBatch::Write(const FilePath& file, std::span<const std::uint8
     if (status.ok() && !SetFileInformationByHandle(temporary.get(), FileBasicInfo, &basic, sizeof basic))
         status = win32::LastStatus();
     FileIdentity identity;
-    if (status.ok() && !win32::IdentityOf(temporary.get(), &identity)) status = win32::LastStatus();
+    if (status.ok() && !win32::IdentityOf(temporary.get(), folder->volume, &identity)) status = win32::LastStatus();
     temporary.Close();
     if (!status.ok()) {
         Drop(change);

@@ -45,7 +45,7 @@ IoStatus Win32FileSystem::GuardTarget(const Target& target, Handle* held, std::o
         return status.Is(IoCondition::NotFound) ? IoStatus::Ok() : status;
     }
     FileIdentity identity;
-    if (!win32::IdentityOf(file.get(), &identity)) return win32::LastStatus();
+    if (!win32::IdentityOf(file.get(), target.folder->volume, &identity)) return win32::LastStatus();
     *found = identity;
     *attributes = now & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (*attributes == 0) *attributes = FILE_ATTRIBUTE_NORMAL;
@@ -163,7 +163,7 @@ IoStatus Win32FileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     Handle held;
     if (IoStatus status = OpenDenyingSharing(*from, GENERIC_READ, &held); !status.ok()) return status;
     FileIdentity identity;
-    if (!win32::IdentityOf(held.get(), &identity)) return win32::LastStatus();
+    if (!win32::IdentityOf(held.get(), from->folder->volume, &identity)) return win32::LastStatus();
 
     Folder* folder = FolderOf(link.folder, &failure);
     if (!folder) return failure;
@@ -194,7 +194,7 @@ IoStatus Win32FileSystem::LinkFile(const FilePath& existing, const FilePath& lin
     Handle linked(CreateFileW(temporaryPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     FileIdentity linkedIdentity;
-    if (!linked.valid() || !win32::IdentityOf(linked.get(), &linkedIdentity) || !win32::SameFile(linkedIdentity, identity)) {
+    if (!linked.valid() || !win32::IdentityOf(linked.get(), folder->volume, &linkedIdentity) || !win32::SameFile(linkedIdentity, identity)) {
         linked.Close();
         DeleteFileW(temporaryPath.c_str());
         return IoStatus::Failed(IoCondition::Changed);
@@ -225,7 +225,7 @@ IoStatus Win32FileSystem::HeldForDeletion(const Target& target, const FileIdenti
     }
     if (expected) {
         FileIdentity now;
-        if (!win32::IdentityOf(held->get(), &now)) return win32::LastStatus();
+        if (!win32::IdentityOf(held->get(), target.folder->volume, &now)) return win32::LastStatus();
         const bool same = compare == Compare::SameFile ? win32::SameFile(now, *expected) : now == *expected;
         if (!same) return IoStatus::Failed(IoCondition::Changed);
     }
