@@ -52,8 +52,14 @@ CopyResult Win32CopyBatch::Copy(const FilePath& source, const FilePath& target) 
     if (IoStatus status = fs_.CreateTemporary(*folder, &temporary, &temporaryPath); !status.ok())
         return {CopyOutcome::Failed, status};
     IoStatus status = win32::CopyContent(in.get(), temporary.get());
-    // The copy is an ordinary file once it bears its name.
+    // The copy is an ordinary file once it bears its name, with its source's
+    // times: the run's record knows a kept copy by its size and time.
+    FILE_BASIC_INFO sourceTimes{};
+    if (status.ok() && !GetFileInformationByHandleEx(in.get(), FileBasicInfo, &sourceTimes, sizeof sourceTimes))
+        status = win32::LastStatus();
     FILE_BASIC_INFO basic{};
+    basic.LastAccessTime = sourceTimes.LastAccessTime;
+    basic.LastWriteTime = sourceTimes.LastWriteTime;
     basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
     if (status.ok() && !SetFileInformationByHandle(temporary.get(), FileBasicInfo, &basic, sizeof basic))
         status = win32::LastStatus();

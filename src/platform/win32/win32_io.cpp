@@ -10,8 +10,10 @@
 namespace vardeck::win32 {
 namespace {
 
-// 100-nanosecond intervals since 1601, as nanoseconds.
-std::int64_t Nanoseconds(LARGE_INTEGER time) { return time.QuadPart * 100; }
+// 100-nanosecond intervals since 1601, as nanoseconds since 1970 (as on
+// Linux): nanoseconds since 1601 would not fit in 64 bits past 1893.
+constexpr std::int64_t kIntervalsFrom1601To1970 = 116'444'736'000'000'000;
+std::int64_t Nanoseconds(LARGE_INTEGER time) { return (time.QuadPart - kIntervalsFrom1601To1970) * 100; }
 
 bool IsDeviceName(std::string_view leaf) {
     // The part before the first dot names the device ("NUL.txt" is NUL).
