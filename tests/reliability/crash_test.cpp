@@ -17,19 +17,11 @@
 namespace vardeck::test {
 namespace {
 
-// "data/restore/units/x" -> the folder "data/restore/units" as the program names it.
-FilePath AsProgramPath(const Scene& scene, const std::string& name) {
-    FilePath path{FolderPath{scene.root(), {}}, name};
-    for (std::size_t slash; (slash = path.leaf.find('/')) != std::string::npos; path.leaf.erase(0, slash + 1))
-        path.folder.folders.push_back(path.leaf.substr(0, slash));
-    return path;
-}
-
 // The broadest search the program could make in the temporary's folder does not find it.
 void ExpectNoSearchFinds(const Scene& scene, const std::vector<std::string>& temporaries) {
     test::NativeFileSystem fs;
     for (const std::string& name : temporaries) {
-        const FilePath temporary = AsProgramPath(scene, name);
+        const FilePath temporary = ProgramPath(scene, name);
         for (const std::string& found : test::Listed(fs, temporary.folder, NamePattern::Glob("*")))
             EXPECT_NE(found, temporary.leaf) << "a search found " << name;
     }
@@ -63,7 +55,10 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
     if (HasFailure()) return;
 
     std::size_t leftBehind = 0;
+    std::size_t swept = 0;
     for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (!SweptHere(calls, k)) continue;
+        ++swept;
         SCOPED_TRACE("cut after call " + std::to_string(k) + ", before " + NameOf(calls[k].kind) + " " + calls[k].path);
         scene.Reset(before);
         {
@@ -96,8 +91,8 @@ TEST(CrashSweep, ARunCutShortAnywhereIsRestoredExactlyAndItsLeftoversAreNeverFou
         }
         if (HasFailure()) return;
     }
-    std::printf("[ crashes  ] %zu cut points, %zu of them leaving a partly written temporary\n", calls.size(),
-                leftBehind);
+    std::printf("[ crashes  ] %zu of %zu cut points, %zu of them leaving a partly written temporary\n", swept,
+                calls.size(), leftBehind);
 }
 
 // A restore after a complete run, cut short after each of its calls: no file
@@ -121,7 +116,10 @@ TEST(CrashSweep, ARestoreCutShortAnywhereLeavesNoPartFileAndTheRunsRecordStillUn
         ASSERT_EQ(FailureText([&] { RestoreBackup(Backup{db}); }), "");
         calls = recorder.calls();
     }
+    std::size_t swept = 0;
     for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (!SweptHere(calls, k)) continue;
+        ++swept;
         SCOPED_TRACE("cut after call " + std::to_string(k) + ", before " + NameOf(calls[k].kind) + " " + calls[k].path);
         scene.Reset(afterRun);
         {
@@ -145,7 +143,7 @@ TEST(CrashSweep, ARestoreCutShortAnywhereLeavesNoPartFileAndTheRunsRecordStillUn
         ExpectUndoneByItsRecord(scene, before, /*runCompleted=*/true);
         if (HasFailure()) return;
     }
-    std::printf("[ crashes  ] %zu cut points of a restore\n", calls.size());
+    std::printf("[ crashes  ] %zu of %zu cut points of a restore\n", swept, calls.size());
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ TEST(FullRunFaultSweep, EveryFailingCallEndsTheRunWithItsTextOrIsPassedOverAndLo
 
     std::size_t points = 0;
     for (std::size_t k = 1; k <= calls.size(); ++k) {
+        if (!SweptHere(calls, k - 1)) continue;
         for (Fault fault : FaultsFor(calls[k - 1].kind)) {
             for (bool fromThenOn : {false, true}) {
                 SCOPED_TRACE(Describe(calls[k - 1], k, fault, fromThenOn));

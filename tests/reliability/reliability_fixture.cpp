@@ -1,10 +1,6 @@
 #include "reliability/reliability_fixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -15,6 +11,7 @@
 #include "files/backup.h"
 #include "platform/name_pattern.h"
 #include "platform/temporary_name.h"
+#include "support/file_times.h"
 #include "support/native_file_system.h"
 #include "platform/text_case.h"
 #include "sample/sample_database.h"
@@ -37,7 +34,7 @@ bool IsTemporary(const std::string& name, const std::string& value) {
     return IsFile(value) && IsTemporaryName(LeafOf(name));
 }
 
-using FileTimes = std::map<std::pair<std::string, std::size_t>, timespec>;
+using FileTimes = std::map<std::pair<std::string, std::size_t>, std::int64_t>;
 
 void AddEntries(const fs::path& root, const fs::path& top, FolderState& state, FileTimes* times = nullptr) {
     std::error_code error;
@@ -50,9 +47,8 @@ void AddEntries(const fs::path& root, const fs::path& top, FolderState& state, F
         else if (fs::is_regular_file(status)) {
             const Bytes bytes = ReadBytes(path);
             state[name] = std::string(kFile) + std::string(bytes.begin(), bytes.end());
-            struct stat st {};
-            if (times && lstat(path.c_str(), &st) == 0)
-                (*times)[{name, std::hash<std::string>{}(state[name])}] = st.st_mtim;
+            if (const std::optional<std::int64_t> time = times ? ModifiedNs(path) : std::nullopt)
+                (*times)[{name, std::hash<std::string>{}(state[name])}] = *time;
         } else state[name] = "other";
     };
     const fs::file_status status = fs::symlink_status(top, error);
@@ -178,24 +174,10 @@ void Scene::Reset(const FolderState& folders) const {
         else if (IsFile(value)) {
             const std::string content = ContentOf(value);
             WriteBytes(path, Bytes(content.begin(), content.end()));
-            if (const auto time = times_.find({name, std::hash<std::string>{}(value)}); time != times_.end()) {
-                const timespec times[2] = {time->second, time->second};
-                utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-            }
+            if (const auto time = times_.find({name, std::hash<std::string>{}(value)}); time != times_.end())
+                SetModifiedNs(path, time->second);
         }
     }
-}
-
-void InAnotherProcess(const std::function<void()>& change) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        change();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 bool InBackup(const std::string& name) {
@@ -257,6 +239,14 @@ StringList BuildDatabaseToSweep(const Scene& scene) {
     return StringList(std::vector<std::string>(active.begin(), active.begin() + (active.size() + 1) / 2));
 }
 
+bool SweptHere(const std::vector<Call>& calls, std::size_t k) {
+    const char* stride = std::getenv("VARDECK_SWEEP_STRIDE");
+    const std::size_t every = stride ? static_cast<std::size_t>(std::max(1, std::atoi(stride))) : 1;
+    if (k % every == 0) return true;
+    return std::none_of(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(k),
+                        [&](const Call& call) { return call.kind == calls[k].kind; });
+}
+
 RunOutcome DeleteAsGo(FileSystem& fs, const std::filesystem::path& data, const StringList& codes) {
     RecordingSink messages;
     Workspace ws(fs, messages, data);
@@ -299,22 +289,34 @@ std::vector<Call> CallsOfACompleteRun(const Scene& scene, const StringList& code
 }
 
 void ExpectNoCopySharesALiveFile(const Scene& scene) {
-    std::map<std::pair<dev_t, ino_t>, std::string> live;
-    std::vector<std::pair<std::pair<dev_t, ino_t>, std::string>> copies;
+    // One file is one identity's volume and index, as the platform's own layer tells it.
+    test::NativeFileSystem fs;
+    using File = std::pair<std::uint64_t, std::uint64_t>;
+    std::map<File, std::string> live;
+    std::vector<std::pair<File, std::string>> copies;
     for (const std::filesystem::path& folder : {scene.data(), scene.divr()}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            struct stat st {};
-            if (lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            const std::string name = std::filesystem::relative(entry.path(), scene.root()).string();
+            if (!entry.is_regular_file() || entry.is_symlink()) continue;
+            const std::string name = std::filesystem::relative(entry.path(), scene.root()).generic_string();
+            std::optional<FileIdentity> identity;
+            if (!fs.Identify(ProgramPath(scene, name), &identity).ok() || !identity) continue;
+            const File file{identity->device, identity->inode};
             if (InBackup(name))
-                copies.push_back({{st.st_dev, st.st_ino}, name});
+                copies.push_back({file, name});
             else
-                live[{st.st_dev, st.st_ino}] = name;
+                live[file] = name;
         }
     }
     for (const auto& [file, name] : copies)
         if (const auto found = live.find(file); found != live.end())
             ADD_FAILURE() << name << " is one file with the live " << found->second;
+}
+
+FilePath ProgramPath(const Scene& scene, const std::string& name) {
+    FilePath path{FolderPath{scene.root(), {}}, name};
+    for (std::size_t slash; (slash = path.leaf.find('/')) != std::string::npos; path.leaf.erase(0, slash + 1))
+        path.folder.folders.push_back(path.leaf.substr(0, slash));
+    return path;
 }
 
 }  // namespace vardeck::test

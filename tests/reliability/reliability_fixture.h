@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,12 +47,16 @@ public:
 private:
     ScratchFolder scratch_{ScratchFolder::Place::InMemory};
     // The modification time of each file of the states taken, by name and content.
-    mutable std::map<std::pair<std::string, std::size_t>, timespec> times_;
+    mutable std::map<std::pair<std::string, std::size_t>, std::int64_t> times_;
 };
 
 // Another process changes the folders: a child that does it and exits
 // (a failed assertion in the child fails the test through its exit status).
+// On Linux only (posix_another_process.cpp).
 void InAnotherProcess(const std::function<void()>& change);
+
+// "data/restore/units/x" -> the file as the program names it below the scene's root.
+FilePath ProgramPath(const Scene& scene, const std::string& name);
 
 // The backup folder inside the database folder ("data/restore" in any letter case).
 bool InBackup(const std::string& name);
@@ -73,6 +77,12 @@ StringList SweepSelection();
 // above, or with VARDECK_SWEEP_UNITS=n in the environment a generated database
 // of n units, of which the first half of those in service are deleted.
 StringList BuildDatabaseToSweep(const Scene& scene);
+
+// Whether a sweep tries the point before calls[k]: every point, or with
+// VARDECK_SWEEP_STRIDE=n in the environment (the Windows build under wine,
+// where each point costs some twenty times as much) every n-th point and the
+// first call of each kind, so that each kind of call still meets its faults.
+bool SweptHere(const std::vector<Call>& calls, std::size_t k);
 
 struct RunOutcome {
     std::string failure;                // the text the run ended with, "" when it ran to its end
