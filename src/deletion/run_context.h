@@ -35,6 +35,13 @@ struct RunContext {
     // count; a prediction made no copy on disk, so every one counts.
     enum class CopiesCount { SecondNames, Every };
     CopiesCount roomOfCopies = CopiesCount::SecondNames;
+    // Whether the run works through the units', detectors' and links' own
+    // files, which it only copies and then deletes. A prediction for a run
+    // about to start leaves them out: what keeps one from being copied stops
+    // that run at its backup, before its first change, and the rest of the
+    // run reads and writes none of them.
+    enum class OwnFiles { Worked, LeftOut };
+    OwnFiles ownFiles = OwnFiles::Worked;
 
     FileSystem& fs() const { return database.fs(); }
     Backup backup() const { return Backup{database}; }
@@ -42,7 +49,7 @@ struct RunContext {
     RunCopies Copies() const { return {copies, history}; }
     // The same run working through `staged`, the same folder through another file system.
     RunContext Through(const DatabaseFolder& staged) const {
-        return {staged, model, messages, plan, copies, history, progress, stops, outcome, roomOfCopies};
+        return {staged, model, messages, plan, copies, history, progress, stops, outcome, roomOfCopies, ownFiles};
     }
 };
 

@@ -74,6 +74,7 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
         BackupFileOnce(backup, copies, batch, file, cleanup.copied,
                        change == FootprintChange::Deleted ? Original::Deleted : Original::Rewritten);
     };
+    const bool ownFiles = run.ownFiles == RunContext::OwnFiles::Worked;
     plan.ForEachGroupOfSteps(run.database, kGroup, [&](std::span<const FootprintStep> steps) {
         // Each step's files, its searches made, and where each step ends among them.
         std::vector<FilePath> sources;
@@ -81,6 +82,7 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
         std::vector<std::size_t> stepEnds;
         for (const FootprintStep& step : steps) {
             for (const FootprintName& entry : step) {
+                if (!ownFiles && entry.change == FootprintChange::Deleted) continue;
                 if (const auto* file = std::get_if<FilePath>(&entry.name)) {
                     sources.push_back(*file);
                     changes.push_back(entry.change);
@@ -145,6 +147,7 @@ private:
 // one copied: one that came back or was replaced since stops the run there.
 // The file system learns the files a group of steps names before they go.
 void DeleteOwnFiles(RunContext& run) {
+    if (run.ownFiles == RunContext::OwnFiles::LeftOut) return;
     const RunFootprint& plan = run.plan;
     FileSystem& fs = run.fs();
     CopiedFiles* copies = &run.copies;

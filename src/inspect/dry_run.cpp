@@ -117,6 +117,7 @@ Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& sel
         const NeverStops never;
         RunContext context{ws.database, ws.model, ws.messages, run,     copies,
                            noRecord,    shown,    never,       outcome, RunContext::CopiesCount::Every};
+        if (detail == PlanDetail::WhereItStops) context.ownFiles = RunContext::OwnFiles::LeftOut;
         BackUpDeleteAndRewrite(context);
     } catch (const Failure& failure) {
         plan.stopsWith = ErrorBoxText(failure.what());

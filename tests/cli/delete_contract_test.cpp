@@ -152,6 +152,39 @@ TEST(DeleteContract, ALockedFileTheRunDoesNotNeedIsAMessageAndTheRunGoesOn) {
     EXPECT_FALSE(std::filesystem::exists(folder.data() / "det00012.dta"));
 }
 
+// A file the run would copy, held by another program: plan names it as the
+// stop either way. delete refuses a run whose clean-up would meet it; a file
+// it only deletes its prediction does not open, and the run stops at its
+// backup, before any change, the database as it was.
+TEST(DeleteContract, ALockedFileTheRunCopiesStopsItBeforeAnyChange) {
+    const struct {
+        const char* file;
+        bool refused;
+    } cases[] = {{"units/int00012.unt", false}, {"scp00001.val", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchFolder folder;
+        SmallDatabase(folder);
+        const std::string data = folder.data().string();
+        const TreeSnapshot before = Snapshot(folder.root());
+        const HeldLock lock(folder.data() / c.file);
+        const std::string failure = "Cannot back up " + std::string(c.file) + ".";
+        const ToolRun plan = RunTool({"plan", "--json", "--db", data, "0012"});
+        EXPECT_EQ(plan.exitStatus, 1);
+        EXPECT_EQ(plan.Json()["failure"], failure);
+
+        const ToolRun run = RunTool({"delete", "--db", data, "0012"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, "");
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_EQ(run.ErrLines().back(), failure);
+        EXPECT_EQ(run.err.find("Nothing was changed") != std::string::npos, c.refused) << run.err;
+        TreeSnapshot after = Snapshot(folder.root());
+        if (!c.refused) std::erase_if(after, [](const auto& file) { return file.first.starts_with("data/restore/"); });
+        EXPECT_EQ(after, before);
+    }
+}
+
 TEST(RestoreContract, ExitStatusesAndStreams) {
     ScratchFolder folder;
     SmallDatabase(folder);
