@@ -14,6 +14,7 @@
 #include "db/loaders.h"
 #include "db/printable_text.h"
 #include "platform/native_file_system.h"
+#include "platform/path_bytes.h"
 #include "sample/sample_database.h"
 
 namespace vardeck::cli {
@@ -52,7 +53,7 @@ int RunMakeSample(ToolState& state, const CLI::App& command, const SampleCommand
     sample.seed = *seed;
     sample.upperCaseNames = options.upperCaseNames;
 
-    const std::filesystem::path root(options.root);
+    const std::filesystem::path root = PathFromBytes(options.root);
     try {
         WriteSampleDatabase(root, sample);
         if (!options.quiet)

@@ -5,6 +5,7 @@
 #include "db/names.h"
 #include "db/printable_text.h"
 #include "files/run_history.h"
+#include "platform/path_bytes.h"
 
 namespace vardeck::cli {
 
@@ -34,7 +35,7 @@ void AddQuietFlag(CLI::App& command, bool& quiet) {
 CommandSession::CommandSession(ToolState& state, const std::string& folder, CollectedMessages* collected)
     : reporter_(state.reporter),
       collected_(collected),
-      ws_(*fs_, collected ? static_cast<MessageSink&>(*collected) : state.reporter, folder) {}
+      ws_(*fs_, collected ? static_cast<MessageSink&>(*collected) : state.reporter, PathFromBytes(folder)) {}
 
 bool CommandSession::DatabaseFound() {
     if (fs_->FileExists(names::UnitsDir(ws_.database))) return true;

@@ -30,4 +30,12 @@ std::string PathBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
+// The standard library would read the bytes as Latin-1, which is the ANSI code
+// page only for some of them ("\x80" is the euro sign in 1252, "\xB3" an
+// "l" with a stroke in 1250).
+std::filesystem::path PathFromBytes(std::string_view bytes) {
+    if (std::optional<std::wstring> wide = win32::Wide(bytes)) return std::filesystem::path(*wide);
+    return std::filesystem::path(std::string(bytes));
+}
+
 }  // namespace vardeck
