@@ -19,12 +19,12 @@ int CompareFolded(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// A name's first eight folded bytes as one number, in the same order as
-// CompareFolded (a shorter name reads as padded with zero bytes, which no name
-// holds): most names of a folder already differ there.
-std::uint64_t FoldedPrefixKey(std::string_view name) {
+// The folded bytes from `from` on as one number of `count` bytes, in the
+// same order as CompareFolded (a shorter name reads as padded with zero
+// bytes, which no name holds).
+std::uint64_t FoldedBytesAsNumber(std::string_view name, std::size_t from, std::size_t count) {
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < sizeof key; ++i)
+    for (std::size_t i = from; i < from + count; ++i)
         key = key << 8 | (i < name.size() ? static_cast<unsigned char>(FoldAscii(name[i])) : 0u);
     return key;
 }
@@ -85,6 +85,10 @@ void FolderListing::Append(std::string_view name, Type type) {
     names_ += name;
 }
 
+FolderListing::Keyed FolderListing::KeyOf(std::string_view name, std::uint32_t index) {
+    return {FoldedBytesAsNumber(name, 0, 8), static_cast<std::uint32_t>(FoldedBytesAsNumber(name, 8, 4)), index};
+}
+
 bool FolderListing::Before(std::uint32_t a, std::uint32_t b) const {
     const int order = CompareFolded(NameOf(a), NameOf(b));
     return order != 0 ? order < 0 : a < b;
@@ -94,17 +98,17 @@ void FolderListing::SortIndex() const {
     // Sorted by a number made once per name: tens of thousands of names
     // compared through their text would each be folded again many times.
     auto before = [this](const Keyed& a, const Keyed& b) {
-        return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
+        return !a.SameKey(b) ? a.KeyBefore(b) : Before(a.index, b.index);
     };
     std::vector<Keyed> keyed;
     keyed.reserve(entries_.size() - unsortedFrom_);
-    for (std::uint32_t i = unsortedFrom_; i < entries_.size(); ++i) keyed.emplace_back(FoldedPrefixKey(NameOf(i)), i);
+    for (std::uint32_t i = unsortedFrom_; i < entries_.size(); ++i) keyed.push_back(KeyOf(NameOf(i), i));
     std::sort(keyed.begin(), keyed.end(), before);
     std::vector<Keyed> merged;
     merged.reserve(sorted_.size() + keyed.size());
     std::merge(sorted_.begin(), sorted_.end(), keyed.begin(), keyed.end(), std::back_inserter(merged), before);
     // Removed entries leave the index here.
-    std::erase_if(merged, [this](const Keyed& entry) { return entries_[entry.second].removed; });
+    std::erase_if(merged, [this](const Keyed& entry) { return entries_[entry.index].removed; });
     sorted_ = std::move(merged);
     unsortedFrom_ = static_cast<std::uint32_t>(entries_.size());
 }
@@ -117,12 +121,12 @@ void FolderListing::ForEachWithFoldedPrefix(std::string_view folded, Visit visit
     if (unsorted >= kFewUnsorted && unsorted * unsorted >= sorted_.size()) SortIndex();
     auto matches = [&](std::string_view name) { return StartsWithFolded(name, folded); };
     // The first entry not before the text: by number, then among equal numbers by name.
-    const std::uint64_t key = FoldedPrefixKey(folded);
+    const Keyed key = KeyOf(folded, 0);
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), folded, [&](const Keyed& entry, std::string_view text) {
-        return entry.first != key ? entry.first < key : CompareFolded(NameOf(entry.second), text) < 0;
+        return !entry.SameKey(key) ? entry.KeyBefore(key) : CompareFolded(NameOf(entry.index), text) < 0;
     });
-    for (; it != sorted_.end() && matches(NameOf(it->second)); ++it)
-        if (!entries_[it->second].removed) visit(it->second);
+    for (; it != sorted_.end() && matches(NameOf(it->index)); ++it)
+        if (!entries_[it->index].removed) visit(it->index);
     for (std::uint32_t i = unsortedFrom_; i < entries_.size(); ++i)
         if (!entries_[i].removed && matches(NameOf(i))) visit(i);
 }

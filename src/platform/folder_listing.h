@@ -95,9 +95,18 @@ private:
     static constexpr std::size_t kFewUnsorted = 16;
     std::vector<Entry> entries_;  // removed ones stay here, marked
     std::string names_;           // every entry's name, one after another
-    // Each indexed entry with its name's first eight folded bytes as a number:
-    // a search narrows by numbers before it reads a name.
-    using Keyed = std::pair<std::uint64_t, std::uint32_t>;
+    // Each indexed entry with its name's first twelve folded bytes as two
+    // numbers (in the room a pair of a number and a place takes anyway): a
+    // search narrows by numbers before it reads a name. Twelve, not eight:
+    // the detectors of a large site ("det123456.dta") share their first eight.
+    struct Keyed {
+        std::uint64_t head;
+        std::uint32_t next;
+        std::uint32_t index;
+        bool KeyBefore(const Keyed& other) const { return head != other.head ? head < other.head : next < other.next; }
+        bool SameKey(const Keyed& other) const { return head == other.head && next == other.next; }
+    };
+    static Keyed KeyOf(std::string_view name, std::uint32_t index);
     mutable std::vector<Keyed> sorted_;
     mutable std::uint32_t unsortedFrom_ = 0;  // the first entry not in sorted_; the rest follow it
     // Open addressing: a slot holds an entry's place + 1, or 0 where free.

@@ -54,9 +54,9 @@ TEST(FolderListingTest, AnswersAsASearchOfTheEntriesInListingOrder) {
     PlainListing plain;
     std::mt19937 random(7);
     auto someName = [&] {
-        // Names alike in their first eight bytes, told apart after them.
-        static const char* const endings[] = {".dta", ".dtb", ".d", ""};
-        std::string name = "det" + std::to_string(random() % 3000) + endings[random() % 4];
+        // Names alike in their first eight bytes, or twelve, told apart after them.
+        static const char* const endings[] = {".dta", ".dtb", ".d", "", ".dta.old", ".dta.older"};
+        std::string name = "det" + std::to_string(random() % 3000) + endings[random() % 6];
         for (char& c : name)
             if (random() % 4 == 0) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         return random() % 50 == 0 ? "." + name : name;
