@@ -15,7 +15,7 @@ std::string FileKeys::FolderKeyOf(const FolderPath& folder) {
     return key;
 }
 
-std::size_t FileKeys::Hash::operator()(const Key& key) const { return FoldedNameIndex::HashOf(key.leaf, key.folder); }
+std::size_t FileKeys::Hash::operator()(const Key& key) const noexcept { return FoldedNameIndex::HashOf(key.leaf, key.folder); }
 
 std::uint32_t FileKeys::FolderIndexOf(const FolderPath& folder) {
     const auto [place, added] =

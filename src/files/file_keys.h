@@ -21,8 +21,10 @@ public:
         std::string leaf;  // folded
         bool operator==(const Key&) const = default;
     };
+    // Cannot throw, so the tables keep no copy of each key's hash: tens of
+    // thousands of keys, a node eight bytes smaller each.
     struct Hash {
-        std::size_t operator()(const Key& key) const;
+        std::size_t operator()(const Key& key) const noexcept;
     };
 
     // Adds the folder where it is new.
