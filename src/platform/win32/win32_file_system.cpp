@@ -132,8 +132,13 @@ IoStatus Win32FileSystem::Identify(const FilePath& file, std::optional<FileIdent
     IoStatus failure;
     const std::optional<Target> target = Locate(file, &failure);
     if (!target) return failure.Is(IoCondition::NotFound) ? IoStatus::Ok() : failure;
+    return IdentifyLocated(*target, identity);
+}
+
+IoStatus Win32FileSystem::IdentifyLocated(const Target& target, std::optional<FileIdentity>* identity) {
+    identity->reset();
     // No access to the content: neither taken from nor refused by another process.
-    Handle handle(CreateFileW(target->path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    Handle handle(CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid()) {
         const IoStatus status = win32::LastStatus();
@@ -143,7 +148,7 @@ IoStatus Win32FileSystem::Identify(const FilePath& file, std::optional<FileIdent
     if (!win32::AttributesOf(handle.get(), &attributes)) return win32::LastStatus();
     if (!win32::IsOrdinaryFile(attributes)) return IoStatus::Ok();
     FileIdentity found;
-    if (!win32::IdentityOf(handle.get(), target->folder->volume, &found)) return win32::LastStatus();
+    if (!win32::IdentityOf(handle.get(), target.folder->volume, &found)) return win32::LastStatus();
     *identity = found;
     return IoStatus::Ok();
 }

@@ -38,7 +38,8 @@ public:
     }
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
-    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override { return IdentifiesOneByOne(files); }
+    // Several at a time, on a few threads (win32_identify_all.cpp).
+    std::vector<Identified> IdentifyAll(std::span<const FilePath> files) override;
     IoStatus LookForFolder(const FolderPath& folder, bool* exists) override;
     IoStatus WriteFile(const FilePath& file, std::span<const std::uint8_t> data) override;
     IoStatus WriteFileIfSame(const FilePath& file, std::span<const std::uint8_t> data,
@@ -90,6 +91,8 @@ private:
     };
 
     Folder* FolderOf(const FolderPath& folder, IoStatus* failure);
+    // Identify's part after Locate: Win32 calls only, so any thread may make them.
+    static IoStatus IdentifyLocated(const Target& target, std::optional<FileIdentity>* identity);
     Folder* Opened(std::string key, std::wstring path, IoStatus* failure);
     FolderListing* ListingOf(Folder& folder, IoStatus* failure);
     // The listing of a folder named by its path: none (and Ok) where the folder is missing.
