@@ -5,6 +5,7 @@
 #include "platform/native_file_system.h"
 #include "platform/temporary_name.h"
 #include "platform/text_case.h"
+#include "platform/win32/win32_readable_file.h"
 
 namespace vardeck {
 namespace {
@@ -12,33 +13,6 @@ namespace {
 using win32::Handle;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Reads at its own position: a second handle of a held file shares the
-// position of the handle that holds it.
-class Win32ReadableFile : public ReadableFile {
-public:
-    Win32ReadableFile(Handle file, const FileIdentity& identity) : file_(std::move(file)), identity_(identity) {}
-    std::uint64_t Size() const override { return identity_.size; }
-    FileIdentity Identity() const override { return identity_; }
-    IoStatus Read(void* buffer, std::size_t count, std::size_t* got) override {
-        *got = 0;
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        while (*got < count) {
-            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - *got, 1u << 30));
-            DWORD read = 0;
-            if (!win32::ReadAt(file_.get(), position_, out + *got, ask, &read)) return win32::LastStatus();
-            if (read == 0) break;
-            *got += read;
-            position_ += read;
-        }
-        return IoStatus::Ok();
-    }
-
-private:
-    Handle file_;
-    FileIdentity identity_;
-    std::uint64_t position_ = 0;
-};
 
 }  // namespace
 

@@ -33,9 +33,9 @@ public:
     ~Win32FileSystem() override;
 
     IoStatus Open(const FilePath& file, OpenMode mode, std::unique_ptr<ReadableFile>* opened) override;
-    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode, std::size_t) override {
-        return OpensOneByOne(files, mode);
-    }
+    // Opened (and small ones read) by a few threads ahead of their use (win32_files_ahead.cpp).
+    std::unique_ptr<FilesAhead> OpenAhead(std::span<const FilePath> files, OpenMode mode,
+                                          std::size_t headBytes) override;
     IoStatus LookForFile(const FilePath& file, bool* exists) override;
     IoStatus Identify(const FilePath& file, std::optional<FileIdentity>* identity) override;
     // Several at a time, on a few threads (win32_identify_all.cpp).
@@ -72,6 +72,7 @@ protected:
 
 private:
     friend class Win32CopyBatch;
+    friend class Win32FilesAhead;
     friend class Win32WriteBatch;
 
     // One folder of the command: its path and the handle that keeps it there.
