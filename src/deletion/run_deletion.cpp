@@ -62,8 +62,9 @@ constexpr std::size_t kGroup = 4096;
 
 // The whole footprint, each file once: the clean-up then finds the
 // configuration lists and route files it changes copied already. The batch
-// learns the sources of a group of steps before their copies are made; a
-// folder that cannot be searched stopped the run before its first copy.
+// learns the copies of a group of steps, sources and targets, before they
+// are made; a folder that cannot be searched stopped the run before its
+// first copy.
 void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
     const Backup backup = run.backup();
     const RunCopies copies = run.Copies();
@@ -96,7 +97,10 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
             }
             stepEnds.push_back(sources.size());
         }
-        batch.SourcesToCome(sources);
+        std::vector<FileLink> links;
+        links.reserve(sources.size());
+        for (const FilePath& source : sources) links.push_back({source, CopyInBackup(backup, source)});
+        batch.CopiesToCome(links);
         std::size_t k = 0;
         for (const std::size_t end : stepEnds) {
             for (; k < end; ++k) copyFile(sources[k], changes[k]);

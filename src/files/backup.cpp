@@ -15,17 +15,6 @@ void CreateBackupFolder(FileSystem& fs, const FolderPath& folder) {
 
 bool IsRouteFile(const FilePath& file) { return !file.folder.folders.empty() && file.folder.folders.front() == kParentFolder; }
 
-// A file of the database folder keeps its sub-folder below the backup folder;
-// a route file goes to its "divr" sub-folder.
-FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
-    if (IsRouteFile(file)) return In(backup.RoutesFolder(), file.leaf);
-    if (file.folder.base.path() != backup.db.path())
-        throw std::logic_error("not a file of the database folder: " + file.folder.base.string());
-    FolderPath folder = backup.Folder();
-    for (const std::string& sub : file.folder.folders) folder = folder.Sub(sub);
-    return In(std::move(folder), file.leaf);
-}
-
 // How one copy is made: in a batch or at once, for a run or outside one.
 struct CopyWay {
     CopyBatch* batch = nullptr;      // none: at once
@@ -76,6 +65,15 @@ bool CopyOnce(const Backup& backup, const FilePath& file, FirstCopies& copied, C
 }
 
 }  // namespace
+
+FilePath CopyInBackup(const Backup& backup, const FilePath& file) {
+    if (IsRouteFile(file)) return In(backup.RoutesFolder(), file.leaf);
+    if (file.folder.base.path() != backup.db.path())
+        throw std::logic_error("not a file of the database folder: " + file.folder.base.string());
+    FolderPath folder = backup.Folder();
+    for (const std::string& sub : file.folder.folders) folder = folder.Sub(sub);
+    return In(std::move(folder), file.leaf);
+}
 
 void CreateBackupFolders(const Backup& backup) {
     CreateBackupFolder(backup.db.fs(), backup.Folder());

@@ -54,6 +54,10 @@ private:
 // of it, so a change to it before the backup is secured stops the run at it.
 enum class Original { Rewritten, Deleted };
 
+// The name a file's copy takes in the backup: its own sub-folder below the
+// backup folder, "divr" for a route file.
+FilePath CopyInBackup(const Backup& backup, const FilePath& file);
+
 // Creates the backup folder and its "units" sub-folder; a folder that cannot be
 // created fails with a text naming it.
 void CreateBackupFolders(const Backup& backup);

@@ -140,6 +140,17 @@ public:
     // ahead. Each copy still fails or succeeds as it would have. Files held
     // ahead are let go by the next call, by Finish and with the batch.
     virtual void SourcesToCome(std::span<const FilePath> sources) { (void)sources; }
+
+    // The same for copies to come by CopyBeforeReplacing, each with its
+    // target: a batch that can also gives ahead each second name that takes
+    // its name at once. A second name given ahead for a copy passed over, or
+    // not made by the time the batch lets go of it, is taken away again.
+    virtual void CopiesToCome(std::span<const FileLink> copies) {
+        std::vector<FilePath> sources;
+        sources.reserve(copies.size());
+        for (const FileLink& copy : copies) sources.push_back(copy.existing);
+        SourcesToCome(sources);
+    }
 };
 
 // Changes to files whose flush is shared. Each write is made in full at once

@@ -39,6 +39,9 @@ public:
     }
 
     std::vector<FilePath> TakeLeftOut() override { return inner_->TakeLeftOut(); }
+    // Each copy is still a step of its own where it is made.
+    void SourcesToCome(std::span<const FilePath> sources) override { inner_->SourcesToCome(sources); }
+    void CopiesToCome(std::span<const FileLink> copies) override { inner_->CopiesToCome(copies); }
 
 private:
     std::unique_ptr<CopyBatch> inner_;

@@ -260,6 +260,45 @@ TEST_F(PosixCopyBatchTest, SourcesOpenedAheadCopyAsTheyWouldOneByOne) {
     }
 }
 
+// Given the copies' targets, the threads give the second names ahead, each
+// as its copy would: a file passed over, a plain copy asked for after all,
+// and the copies the batch never reached leave no second name behind.
+TEST_F(PosixCopyBatchTest, SecondNamesGivenAheadStandOnlyForTheCopiesMade) {
+    fs::create_hard_link(Disk("c.dta"), Disk("c2.dta"));
+    for (const char* leaf : {"d.dta", "e.dta", "f.dta", "g.dta"}) WriteText(Disk(leaf), leaf);
+    std::vector<FileLink> copies;
+    for (const char* leaf : {"a.dta", "e.dta", "C.DTA", "gone.dta", "c2.dta", "d.dta", "g.dta", "f.dta"})
+        copies.push_back({File(leaf), Copy(leaf)});
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        for (const auto& entry : fs::directory_iterator(Disk("restore"))) fs::remove(entry.path());
+        HeldLock held(Disk("d.dta"));
+        PosixFileSystem fresh;
+        {
+            const auto batch = fresh.StartCopyBatch();
+            batch->CopiesToCome(copies);
+            // e.dta is passed over; the batch goes before f.dta's turn.
+            for (const char* leaf : {"a.dta", "C.DTA", "c2.dta"}) {
+                const CopyResult copy = batch->CopyBeforeReplacing(File(leaf), Copy(leaf));
+                ASSERT_EQ(copy.outcome, CopyOutcome::Copied) << leaf;
+                EXPECT_TRUE(copy.secondName) << leaf;
+            }
+            EXPECT_EQ(batch->CopyBeforeReplacing(File("gone.dta"), Copy("gone.dta")).outcome,
+                      CopyOutcome::SourceMissing);
+            EXPECT_EQ(batch->CopyBeforeReplacing(File("d.dta"), Copy("d.dta")).status.condition, IoCondition::Locked);
+            const CopyResult plain = batch->Copy(File("g.dta"), Copy("g.dta"));
+            ASSERT_EQ(plain.outcome, CopyOutcome::Copied);
+            ASSERT_TRUE(batch->Finish().ok());
+        }
+        EXPECT_TRUE(SameFile(Disk("a.dta"), Disk("restore/a.dta")));
+        EXPECT_TRUE(SameFile(Disk("c.dta"), Disk("restore/c2.dta")));
+        EXPECT_FALSE(SameFile(Disk("g.dta"), Disk("restore/g.dta")));
+        EXPECT_EQ(ReadText(Disk("restore/g.dta")), "g.dta");
+        EXPECT_EQ(EntriesOf(Disk("restore")), (std::vector<std::string>{"a.dta", "c.dta", "c2.dta", "g.dta"}));
+        for (const char* leaf : {"a.dta", "c.dta", "e.dta", "f.dta", "g.dta"}) EXPECT_TRUE(FreeToLock(Disk(leaf))) << leaf;
+    }
+}
+
 // Whether some process holds a lock on the file, as the kernel lists them
 // (asking by taking one would change what the batch's threads find).
 bool ListedAsLocked(const fs::path& file) {

@@ -35,7 +35,10 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     int folderError = 0;
     PosixFileSystem::Folder* sourceFolder = fs_.FolderOf(source.folder, &folderError);
     if (!sourceFolder || IsUnsafeComponent(source.leaf)) return {CopyOutcome::SourceMissing, posix::StatusOf(ENOENT)};
-    PosixLockedAhead::Opened opened = ahead_ ? ahead_->Take(source) : PosixLockedAhead::Opened{};
+    const bool linkable = content == Content::LinkedWherePossible;
+    PosixLockedAhead::Opened opened =
+        ahead_ ? ahead_->Take(source, linkable ? &target : nullptr) : PosixLockedAhead::Opened{};
+    if (opened.linked) return LinkedAhead(opened, source, target);
     if (opened.fd.get() < 0) {
         int fd = fs_.OpenResolved(*sourceFolder, source.leaf, O_RDONLY | O_NONBLOCK, &opened.name);
         if (fd == -ENOENT) return {CopyOutcome::SourceMissing, posix::StatusOf(ENOENT)};
@@ -53,8 +56,7 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     PosixFileSystem::Folder* targetFolder = fs_.FolderOf(target.folder, &folderError);
     if (!targetFolder) return {CopyOutcome::Failed, posix::StatusOf(ENOENT)};
     if (IsUnsafeComponent(target.leaf)) return {CopyOutcome::Failed, posix::StatusOf(EINVAL)};
-    // A copy under the source's own name bears the letter case the source bears.
-    const std::string targetLeaf = SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
+    const std::string targetLeaf = NameInTarget(target, source, sourceName);
     auto existing = fs_.LookUpTarget(*targetFolder, targetLeaf);
     const int dir = targetFolder->fdNumber();
     // A second copy onto a name of the batch, or one lock more than a batch
@@ -88,7 +90,6 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     // A second name where no file stands takes its name at once: it holds no
     // data of its own to reach the disk first, and replaces nothing. Through
     // the descriptor where the source's own name no longer leads to it.
-    const bool linkable = content == Content::LinkedWherePossible;
     const bool byName = linkable && !existing.exists &&
                         fs_.LinkByName(*targetFolder, existing.name, *sourceFolder, sourceName, &st);
     const bool named =
@@ -121,6 +122,26 @@ CopyResult PosixCopyBatch::Make(const FilePath& source, const FilePath& target, 
     return result;
 }
 
+// A copy under the source's own name bears the letter case the source bears.
+std::string PosixCopyBatch::NameInTarget(const FilePath& target, const FilePath& source, const std::string& sourceName) {
+    return SameTextIgnoringCase(target.leaf, source.leaf) ? sourceName : target.leaf;
+}
+
+// The second name a thread gave the file held ahead, as the copy would have
+// given it at once (see Make): the identity is the file's once linked.
+CopyResult PosixCopyBatch::LinkedAhead(PosixLockedAhead::Opened& opened, const FilePath& source, const FilePath& target) {
+    int error = 0;
+    PosixFileSystem::Folder* targetFolder = fs_.FolderOf(target.folder, &error);
+    const posix::Descriptor input(std::move(opened.fd));
+    CopyResult result{CopyOutcome::Copied, IoStatus::Ok()};
+    result.actualName = opened.name;
+    result.identity = posix::IdentityOf(opened.st);
+    result.secondName = true;
+    if (targetFolder)
+        fs_.NoteCreated(targetFolder->key, NameInTarget(target, source, opened.name), FolderListing::Type::Regular);
+    return result;
+}
+
 // The copy's data, mode and times, under a new temporary name; 0 or an errno.
 int PosixCopyBatch::WriteCopy(int in, const struct stat& st, PosixFileSystem::Folder& folder, std::string* temporary) {
     int fd = fs_.CreateTemporary(folder, temporary);
@@ -143,6 +164,11 @@ int PosixCopyBatch::WriteCopy(int in, const struct stat& st, PosixFileSystem::Fo
 void PosixCopyBatch::SourcesToCome(std::span<const FilePath> sources) {
     ahead_.reset();
     if (sources.size() >= 2) ahead_ = std::make_unique<PosixLockedAhead>(fs_, sources);
+}
+
+void PosixCopyBatch::CopiesToCome(std::span<const FileLink> copies) {
+    ahead_.reset();
+    if (copies.size() >= 2) ahead_ = std::make_unique<PosixLockedAhead>(fs_, copies);
 }
 
 IoStatus PosixCopyBatch::Finish() {

@@ -40,6 +40,9 @@ public:
     std::vector<FilePath> TakeLeftOut() override;
     // Opened and locked by a few threads ahead of their copies.
     void SourcesToCome(std::span<const FilePath> sources) override;
+    // The same, the threads also giving the second names that take their
+    // names at once (PosixLockedAhead).
+    void CopiesToCome(std::span<const FileLink> copies) override;
 
     // Locks on the files to be replaced that a batch holds at most; one more
     // names the copies made so far first.
@@ -59,6 +62,8 @@ private:
 
     enum class Content { Copied, LinkedWherePossible };
     CopyResult Make(const FilePath& source, const FilePath& target, Content content);
+    static std::string NameInTarget(const FilePath& target, const FilePath& source, const std::string& sourceName);
+    CopyResult LinkedAhead(PosixLockedAhead::Opened& opened, const FilePath& source, const FilePath& target);
     // Finish, sources held ahead kept.
     IoStatus NameTheCopies();
     int WriteCopy(int in, const struct stat& st, PosixFileSystem::Folder& folder, std::string* temporary);
