@@ -37,9 +37,9 @@ struct RunContext {
     CopiesCount roomOfCopies = CopiesCount::SecondNames;
     // Whether the run works through the units', detectors' and links' own
     // files, which it only copies and then deletes. A prediction for a run
-    // about to start leaves them out: what keeps one from being copied stops
-    // that run at its backup, before its first change, and the rest of the
-    // run reads and writes none of them.
+    // about to start leaves them out but for their room in the backup: what
+    // keeps one from being copied stops that run at its backup, before its
+    // first change, and the rest of the run reads and writes none of them.
     enum class OwnFiles { Worked, LeftOut };
     OwnFiles ownFiles = OwnFiles::Worked;
 

@@ -48,10 +48,11 @@ enum class PlanDetail {
     // Whether and where the run stops after its first change, and what
     // depends on the selection, for a run about to start: no lists of files,
     // which for a large run take more memory than the rest, and none of the
-    // thousands of files the run only copies and deletes worked through (nor
-    // their room to restore). One that cannot be copied (locked, unreadable)
-    // stops that run at its backup, before anything changes; what it reads
-    // and writes after its first change is predicted as ever.
+    // thousands of files the run only copies and deletes opened (a status
+    // call each counts their room to restore). One that cannot be copied
+    // (locked, unreadable) stops that run at its backup, before anything
+    // changes; what it reads and writes after its first change is predicted
+    // as ever.
     WhereItStops,
 };
 
