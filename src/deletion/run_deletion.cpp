@@ -19,7 +19,6 @@
 #include "files/run_history.h"
 #include "files/stop_point.h"
 #include "platform/folder_session.h"
-#include "platform/identify_in_groups.h"
 
 namespace vardeck {
 namespace {
@@ -79,32 +78,25 @@ void CopyTheFootprint(RunContext& run, CleanupRun& cleanup, CopyBatch& batch) {
     const bool ownFiles = run.ownFiles == RunContext::OwnFiles::Worked;
     plan.ForEachGroupOfSteps(run.database, kGroup, [&](std::span<const FootprintStep> steps) {
         // Each step's files, its searches made, and where each step ends among them.
-        std::vector<FilePath> sources, leftOut;
+        std::vector<FilePath> sources;
         std::vector<FootprintChange> changes;
         std::vector<std::size_t> stepEnds;
         for (const FootprintStep& step : steps) {
             for (const FootprintName& entry : step) {
-                const bool copied = ownFiles || entry.change != FootprintChange::Deleted;
-                auto add = [&](FilePath file) {
-                    if (!copied) return leftOut.push_back(std::move(file));
-                    sources.push_back(std::move(file));
-                    changes.push_back(entry.change);
-                };
+                if (!ownFiles && entry.change == FootprintChange::Deleted) continue;
                 if (const auto* file = std::get_if<FilePath>(&entry.name)) {
-                    add(*file);
+                    sources.push_back(*file);
+                    changes.push_back(entry.change);
                     continue;
                 }
                 const auto& mask = std::get<FileMask>(entry.name);
-                for (const std::string& name : ListFiles(run.fs(), mask)) add(In(mask.folder, name));
+                for (const std::string& name : ListFiles(run.fs(), mask)) {
+                    sources.push_back(In(mask.folder, name));
+                    changes.push_back(entry.change);
+                }
             }
             stepEnds.push_back(sources.size());
         }
-        // Left out, a file still takes its room in the backup: known by a status call.
-        IdentifyInGroups(
-            run.fs(), leftOut.size(), [&](std::size_t i) { return leftOut[i]; },
-            [&](std::size_t i, const Identified& now) {
-                if (now.status.ok() && now.identity) run.copies.Copied(leftOut[i], *now.identity);
-            });
         std::vector<FileLink> links;
         links.reserve(sources.size());
         for (const FilePath& source : sources) links.push_back({source, CopyInBackup(backup, source)});

@@ -12,8 +12,10 @@
 #include "db/names.h"
 #include "db/numbers.h"
 #include "deletion/deletion.h"
+#include "files/list_helpers.h"
 #include "platform/folded_name_index.h"
 #include "platform/folder_session.h"
+#include "platform/identify_in_groups.h"
 #include "platform/text_case.h"
 
 namespace vardeck {
@@ -83,6 +85,32 @@ bool Meets(const RunFootprint& run, const DatabaseFolder& db, const Problem& pro
     return false;
 }
 
+// The files a prediction leaves out (RunContext::OwnFiles::LeftOut) still take
+// their room in the backup: each is taken as copied with the identity a status
+// call gives, through the real file system, which the dry run has not changed
+// at them, a few thousand at a time.
+void CountTheFilesLeftOut(FileSystem& real, const DatabaseFolder& db, const RunFootprint& run, CopiedFiles& copies) {
+    constexpr std::size_t kGroup = 4096;
+    run.ForEachGroupOfSteps(db, kGroup, [&](std::span<const FootprintStep> steps) {
+        std::vector<FilePath> files;
+        for (const FootprintStep& step : steps)
+            for (const FootprintName& entry : step) {
+                if (entry.change != FootprintChange::Deleted) continue;
+                if (const auto* file = std::get_if<FilePath>(&entry.name)) {
+                    files.push_back(*file);
+                    continue;
+                }
+                const auto& mask = std::get<FileMask>(entry.name);
+                for (const std::string& name : ListFiles(real, mask)) files.push_back(In(mask.folder, name));
+            }
+        IdentifyInGroups(
+            real, files.size(), [&](std::size_t i) { return files[i]; },
+            [&](std::size_t i, const Identified& now) {
+                if (now.status.ok() && now.identity) copies.Copied(files[i], *now.identity);
+            });
+    });
+}
+
 template <typename T>
 std::vector<T> SortedOnce(std::vector<T> items, auto key) {
     std::sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
@@ -117,7 +145,10 @@ Plan PredictRun(const Workspace& loaded, FileSystem& real, const StringList& sel
         const NeverStops never;
         RunContext context{ws.database, ws.model, ws.messages, run,     copies,
                            noRecord,    shown,    never,       outcome, RunContext::CopiesCount::Every};
-        if (detail == PlanDetail::WhereItStops) context.ownFiles = RunContext::OwnFiles::LeftOut;
+        if (detail == PlanDetail::WhereItStops) {
+            context.ownFiles = RunContext::OwnFiles::LeftOut;
+            CountTheFilesLeftOut(real, ws.database, run, copies);
+        }
         BackUpDeleteAndRewrite(context);
     } catch (const Failure& failure) {
         plan.stopsWith = ErrorBoxText(failure.what());
