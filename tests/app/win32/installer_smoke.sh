@@ -5,14 +5,12 @@
 #   tests/app/win32/installer_smoke.sh MSI DRIVER_EXE SCRATCH
 # Ends with "N passed, 0 failed"; exits non-zero at the first failure.
 set -euo pipefail
-if [ -z "${VARDECK_UNDER_XVFB:-}" ]; then
-  VARDECK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine_session.sh"
+on_virtual_screen "$0" "$@"
 msi="$(realpath "$1")"
 DRIVER="$(realpath "$2")"
 scratch="$(mkdir -p "$3" && cd "$3" && pwd)"
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/wine_session.sh"
 
 passed=0
 pass() { passed=$((passed + 1)); echo "ok: $*"; }

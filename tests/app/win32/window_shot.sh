@@ -3,18 +3,16 @@
 # sample database of UNITS units, two of them ticked from the command line.
 #   tests/app/win32/window_shot.sh WINDOW_EXE DRIVER_EXE LINUX_CLI PICTURE UNITS SCRATCH
 set -euo pipefail
-if [ -z "${VARDECK_UNDER_XVFB:-}" ]; then
-  VARDECK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine_session.sh"
+on_virtual_screen "$0" "$@"
 window_exe="$(realpath "$1")"
 DRIVER="$(realpath "$2")"
 cli="$(realpath "$3")"
 picture="$4"
 units="$5"
 scratch="$(mkdir -p "$6" && cd "$6" && pwd)"
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/wine_session.sh"
-caption="Vardeck Zelmora -Delete intersections"
+caption="$window_caption"
 
 wine_session_start "$scratch"
 trap wine_session_stop EXIT

@@ -8,17 +8,15 @@
 # between runs). Prints one line per check and
 # ends with "N passed, 0 failed"; exits non-zero at the first failure.
 set -euo pipefail
-if [ -z "${VARDECK_UNDER_XVFB:-}" ]; then
-  VARDECK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine_session.sh"
+on_virtual_screen "$0" "$@"
 window_exe="$(realpath "$1")"
 DRIVER="$(realpath "$2")"
 cli="$(realpath "$3")"
 scratch="$(mkdir -p "$4" && cd "$4" && pwd)"
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/wine_session.sh"
 
-caption="Vardeck Zelmora -Delete intersections"
+caption="$window_caption"
 title="Vardeck-Delete"
 passed=0
 pass() { passed=$((passed + 1)); echo "ok: $*"; }

@@ -1,11 +1,20 @@
 # Sourced by the Windows window's tests: a wine prefix of their own inside
 # the build folder, on the virtual screen the caller runs under (xvfb-run).
+#   on_virtual_screen "$0" "$@" starts the calling script again under xvfb-run, once
 #   wine_session_start FOLDER   makes or reuses FOLDER/wine-prefix and starts its wineserver
 #   run_wine PROGRAM ARGS...    runs a Windows program there, waiting for it
 #   drive ARGS...               runs the window driver, $DRIVER
 #   wine_session_stop           ends that prefix's wineserver and everything it still runs
 # Debian 12 puts wine64 outside PATH.
 WINE="${WINE:-/usr/lib/wine/wine64}"
+# The main window's caption, as the program sets it.
+window_caption="Vardeck Zelmora -Delete intersections"
+
+on_virtual_screen() {
+  if [ -z "${VARDECK_UNDER_XVFB:-}" ]; then
+    VARDECK_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+  fi
+}
 
 wine_session_start() {
   export WINEPREFIX="$1/wine-prefix" WINEDEBUG=-all
